@@ -180,6 +180,13 @@ void LoadAccountSettings(AccountStore* store, LoginFormView* view) {
   store->settings = ReadRobotSettings(file);
 }
 
+bool AccountSettingsUnrecognised(const AccountStore& store) {
+  IniFile file;
+  if (!IsUsableQQNumber(store.account.qqNumber)) return false;
+  if (!file.Load(AccountSettingsPath(store.runDirectory, store.account.qqNumber))) return false;
+  return !file.Text().empty() && !file.HasSection(kAccountSection) && !file.HasSection(kRobotSection);
+}
+
 bool SaveAccountSettings(const AccountStore& store) {
   const AccountRecord& account = store.account;
   if (!IsUsableQQNumber(account.qqNumber)) return false;

@@ -37,6 +37,9 @@ std::string ReadLastAccountNumber(std::string_view runDirectory);
 // Fills the form, `choices` and `settings` from the file of `account.qqNumber`.
 void LoadAccountSettings(AccountStore* store, LoginFormView* view);
 bool SaveAccountSettings(const AccountStore& store);
+// True when the account's settings file has content but neither of its sections: it was
+// damaged or is no settings file, and every setting reads as its default.
+bool AccountSettingsUnrecognised(const AccountStore& store);
 // Folder, avatar (the default one when empty), "User" section, list, then the settings.
 bool SaveAccountAfterLogin(AccountStore* store);
 // Reads "List", keeps the entries whose folder exists and adds their drop-down lines.

@@ -227,6 +227,20 @@ TEST_F(AccountStoreTest, OutOfRangeStatusReadsAsOnline) {
   EXPECT_EQ(form.loginStatus, 0);
 }
 
+TEST_F(AccountStoreTest, SettingsFileWithoutItsSectionsIsReportedAndReadsAsDefaults) {
+  LogIn("10001", "pw", true, false);
+  store.account.qqNumber = "10001";
+  EXPECT_FALSE(AccountSettingsUnrecognised(store));
+  const std::string path = AccountSettingsPath(store.runDirectory, "10001");
+  ASSERT_TRUE(ReplaceWholeFile(path, std::string("\x89PNG\r\n\x1a\n\0\xff[\xfe=\x80", 13)));
+  EXPECT_TRUE(AccountSettingsUnrecognised(store));
+  FakeLoginForm form = StartLoginWindow();
+  EXPECT_TRUE(form.passwordPlaceholder);
+  EXPECT_EQ(store.settings.nickname, "ZuvoRobot");
+  ASSERT_TRUE(ReplaceWholeFile(path, ""));
+  EXPECT_FALSE(AccountSettingsUnrecognised(store));
+}
+
 TEST_F(AccountStoreTest, LoginsKeepOneListEntryEachMostRecentFirst) {
   LogIn("10001", "", false, false);
   LogIn("10002", "", false, false);

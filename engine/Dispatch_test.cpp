@@ -47,6 +47,9 @@ class Dispatch : public ::testing::Test {
       pluginCalls.push_back({kind, content, running});
     };
     hooks.setStartCaption = [this](const std::string& caption) { captions.push_back(caption); };
+    hooks.reportSendFailure = [this](const std::string& displayId, int32_t attempt, bool givenUp) {
+      sendFailures.push_back(displayId + " " + std::to_string(attempt) + (givenUp ? " given up" : ""));
+    };
     return hooks;
   }
   // Oldest first, "source|content".
@@ -75,6 +78,7 @@ class Dispatch : public ::testing::Test {
   MessageLog log;
   std::vector<PluginCall> pluginCalls;
   Lines captions;
+  Lines sendFailures;  // written by the worker, read after it stopped
   RobotEngine robot;
 };
 
@@ -259,6 +263,8 @@ TEST_F(Dispatch, SevenFailedAttemptsThenDroppedWithoutALine) {
   ToggleRobot(robot);
   EXPECT_EQ(client.SendCalls(), 7);
   EXPECT_TRUE(MessageLines().empty());
+  EXPECT_EQ(sendFailures, (Lines{"10001 1", "10001 2", "10001 3", "10001 4", "10001 5", "10001 6",
+                                 "10001 7 given up"}));
 }
 
 TEST_F(Dispatch, FailedTextWithWorkingShakeIsNotRetried) {

@@ -80,4 +80,7 @@ struct RobotHooks {
   std::function<void(const std::string& caption)> setStartCaption;
   // A background thread of the engine: load the friends again and refill the friend tree.
   std::function<void()> refreshFriendList;
+  // Send worker: attempt number `attempt` (1-7) of the item for `displayId` failed; `givenUp`
+  // when the item left the queue with it. The service's refusals are not shown anywhere else.
+  std::function<void(const std::string& displayId, int32_t attempt, bool givenUp)> reportSendFailure;
 };

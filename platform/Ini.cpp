@@ -255,6 +255,8 @@ int IniFile::GetInt(std::string_view section, std::string_view key, int defaultV
   return text.empty() ? defaultValue : ParseIniInt(text);
 }
 
+bool IniFile::HasSection(std::string_view section) const { return FindIniSection(text_, section).found; }
+
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   std::string_view name = TrimIniBlanks(UpToNul(key));
   std::string_view sectionName = TrimIniBlanks(UpToNul(section));

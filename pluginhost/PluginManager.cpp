@@ -88,10 +88,12 @@ int32_t LoadPlugin(PluginList& list, std::string_view path, bool enabled) {
   return id;
 }
 
-void ScanPlugins(PluginList& list, std::string_view runDirectory) {
+std::vector<std::string> ScanPlugins(PluginList& list, std::string_view runDirectory) {
+  std::vector<std::string> rejected;
   for (const std::string& path : FindFilesRecursive(std::string(runDirectory) + "\\libzpl", ".zpl")) {
-    LoadPlugin(list, path, false);
+    if (LoadPlugin(list, path, false) == 0) rejected.push_back(path);
   }
+  return rejected;
 }
 
 PluginTree FillPluginTree(PluginList& list) {

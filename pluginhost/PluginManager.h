@@ -25,8 +25,9 @@ struct PluginTreeNode {
 using PluginTree = std::vector<PluginTreeNode>;
 
 // Every "*.zpl" under runDirectory + "\libzpl\", loaded (disabled) and listed in the order
-// found; files that are no plug-in are left out. Follow it with FillPluginTree.
-void ScanPlugins(PluginList& list, std::string_view runDirectory);
+// found; files that are no plug-in are left out and their paths returned. Follow it with
+// FillPluginTree.
+std::vector<std::string> ScanPlugins(PluginList& list, std::string_view runDirectory);
 // Loads the DLL, calls GetZpl, copies the record and stores the entry. The id, or 0 when the
 // file cannot be loaded, lacks GetZpl or GetZpl answers 0 (the list is then unchanged).
 int32_t LoadPlugin(PluginList& list, std::string_view path, bool enabled);

@@ -38,12 +38,13 @@ class PluginManager : public ::testing::Test {
     EXPECT_TRUE(ReplaceWholeFile(run.Plugin("Text.zpl"), "not a library\r\n"));
   }
   void ScanAndFill() {
-    ScanPlugins(plugins, run.path());
+    rejected = ScanPlugins(plugins, run.path());
     tree = FillPluginTree(plugins);
   }
   PluginRunDirectory run;
   PluginList plugins;
   PluginTree tree;
+  std::vector<std::string> rejected;
   std::string extensionPath, namelessPath, systemPath;
 };
 
@@ -52,6 +53,8 @@ TEST_F(PluginManager, ScanListsThePluginsDisabledUnloadedAndGroupedInScanOrder) 
   // Sub-folders first, then the folder's own files by name; the non-plug-ins are left out.
   std::vector<PluginEntry> entries = plugins.Entries();
   ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(rejected, (std::vector<std::string>{run.Plugin("NullRecord.zpl"), run.Plugin("OnlyEx.zpl"),
+                                                run.Plugin("Text.zpl")}));
   EXPECT_EQ(entries[0].path, extensionPath);
   EXPECT_EQ(entries[1].path, namelessPath);
   EXPECT_EQ(entries[2].path, systemPath);

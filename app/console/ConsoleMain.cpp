@@ -1,6 +1,9 @@
 // ZuvoConsole: the robot without windows. Logs in, runs the robot, echoes the message view
 // to standard output and takes commands from standard input.
 //   ZuvoConsole [--dir DIR] [--qq N] [--password P] [--status 0-5] [--start] [--enable NAME]...
+//               [--remember] [--send-pause MS]
+// --remember saves the password with the account, as the login window's "记住密码" does.
+// --send-pause shortens the send worker's wait before every text (500 ms) for soak runs.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,17 +25,29 @@ struct ConsoleOptions {
   std::string password;
   int status = -1;  // -1: the account's saved status
   bool start = false;
+  bool remember = false;
   std::vector<std::string> enableNames;
+  SendPacing pacing;
 };
 
 const char kUsage[] =
-    "用法：ZuvoConsole [--dir DIR] [--qq N] [--password P] [--status 0-5] [--start] [--enable NAME]...";
+    "用法：ZuvoConsole [--dir DIR] [--qq N] [--password P] [--status 0-5] [--start] [--enable NAME]... "
+    "[--remember] [--send-pause MS]";
+
+// A whole decimal number from `low` to `high`; false for anything else.
+bool ParseNumber(const std::string& text, long low, long high, int* value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long number = std::stol(text);
+  if (number < low || number > high) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, ConsoleOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--start") {
-      options->start = true;
+    if (name == "--start" || name == "--remember") {
+      (name == "--start" ? options->start : options->remember) = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -45,8 +60,8 @@ bool ParseOptions(int argc, char** argv, ConsoleOptions* options) {
       options->password = value;
     } else if (name == "--enable") {
       options->enableNames.push_back(value);
-    } else if (name == "--status" && value.size() == 1 && value[0] >= '0' && value[0] <= '5') {
-      options->status = value[0] - '0';
+    } else if (name == "--status" && ParseNumber(value, 0, 5, &options->status)) {
+    } else if (name == "--send-pause" && ParseNumber(value, 0, 60000, &options->pacing.textDelayMs)) {
     } else {
       return false;
     }
@@ -81,7 +96,12 @@ ConsoleLoginRequest PrepareAccount(const ConsoleOptions& options, AccountStore* 
       options.qqNumber.empty() ? ReadLastAccountNumber(store->runDirectory) : options.qqNumber;
   LoadAccountList(store, &view);
   LoadAccountSettings(store, &view);
+  if (AccountSettingsUnrecognised(*store)) {
+    WriteErrorLine("账号设置文件无法识别，按默认设置运行：" +
+                   DisplayPath(AccountSettingsPath(store->runDirectory, store->account.qqNumber)));
+  }
   if (options.status >= 0) store->choices.loginStatus = options.status;
+  if (options.remember) store->choices.rememberPassword = true;
   ConsoleLoginRequest request;
   request.qqNumber = store->account.qqNumber;
   request.password = options.password.empty() ? view.password : options.password;
@@ -113,7 +133,7 @@ int RunConsole(const ConsoleOptions& options, InputLines& input) {
   if (!RunConsoleLogin(client, request)) return 1;
 
   ConsoleSession session(client, store);
-  OpenConsoleSession(session, options.enableNames);
+  OpenConsoleSession(session, options.enableNames, options.pacing);
   if (options.start) ToggleRobot(*session.robot);
   RunCommands(session, input);
   CloseConsoleSession(session);

@@ -70,6 +70,10 @@ RobotHooks ConsoleHooks(ConsoleSession& session) {
     std::vector<FriendCategory> categories;
     session.client.LoadFriends(&friends, &categories);
   };
+  hooks.reportSendFailure = [](const std::string& displayId, int32_t attempt, bool givenUp) {
+    WriteErrorLine(givenUp ? "发送至" + displayId + "的消息第" + std::to_string(attempt) + "次失败，已放弃。"
+                           : "发送至" + displayId + "的消息第" + std::to_string(attempt) + "次失败，稍后重试。");
+  };
   return WithPluginNotifications(hooks, session.plugins);
 }
 
@@ -129,7 +133,8 @@ void Relogin(ConsoleSession& session) {
 
 }  // namespace
 
-void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames) {
+void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames,
+                        SendPacing pacing) {
   const AccountProfile profile = session.client.GetAccountProfile();
   AccountRecord& account = session.store.account;
   account = {profile.qq, profile.password, profile.avatar, profile.nick, profile.longNick};
@@ -146,10 +151,12 @@ void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>&
 
   session.observerId = session.log.Subscribe(LogObserver{WriteLogRow, nullptr});
   session.robot = std::make_unique<RobotEngine>(session.store.runDirectory, session.bridge, session.log,
-                                                ConsoleHooks(session));
+                                                ConsoleHooks(session), pacing);
   session.robot->settings.Set(session.store.settings);
   BindPluginHost(session.robot.get());
-  ScanPlugins(session.plugins, session.store.runDirectory);
+  for (const std::string& path : ScanPlugins(session.plugins, session.store.runDirectory)) {
+    WriteErrorLine("不是插件，未载入：" + DisplayPath(path));
+  }
   FillPluginTree(session.plugins);
   for (const std::string& name : enableNames) SetPluginEnabled(session, name, true);
 

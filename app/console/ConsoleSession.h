@@ -30,7 +30,8 @@ struct ConsoleSession {
 
 // After a successful Login2: everything the main window's creation does. `enableNames` are
 // plug-in names to enable after the scan.
-void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames);
+void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames,
+                        SendPacing pacing);
 
 // One typed line; false when it was "quit".
 bool RunConsoleCommand(ConsoleSession& session, const std::string& line);

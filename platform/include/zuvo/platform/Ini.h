@@ -29,6 +29,7 @@ class IniFile {
   // Decimal with optional sign; an empty or missing value gives `defaultValue`, text that
   // does not start with a number gives 0.
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  bool HasSection(std::string_view section) const;
 
   // Replaces the key's line, or adds the key at the end of its section, or adds the section
   // at the end. Line breaks in `value` become blanks so a value can never add lines. False
