@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "zuvo/platform/Http.h"
@@ -38,9 +39,28 @@ curl_slist* HeaderList(const RawHttpRequest& request) {
   return curl_slist_append(list, "Expect:");
 }
 
+// What the progress callback watches: the caller's cancellation, and how long the transfer
+// may go without moving a byte. libcurl's own low-speed check averages over a few seconds,
+// so after a request body went out it would wait seconds longer than the time-out.
+struct TransferWatch {
+  HttpCancellation* cancellation = nullptr;
+  int idleLimitMilliseconds = -1;  // -1: no limit
+  curl_off_t bytesMoved = -1;
+  std::chrono::steady_clock::time_point lastMove;
+};
+
 // libcurl calls this at least once a second, also while it waits for an answer.
-int CheckCancelled(void* cancellation, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<HttpCancellation*>(cancellation)->IsCancelled() ? 1 : 0;
+int WatchTransfer(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  TransferWatch* watch = static_cast<TransferWatch*>(data);
+  if (watch->cancellation && watch->cancellation->IsCancelled()) return 1;
+  if (watch->idleLimitMilliseconds < 0) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (received + sent != watch->bytesMoved) {
+    watch->bytesMoved = received + sent;
+    watch->lastMove = now;
+    return 0;
+  }
+  return now - watch->lastMove > std::chrono::milliseconds(watch->idleLimitMilliseconds) ? 1 : 0;
 }
 
 void SetTimeouts(CURL* curl, int milliseconds) {
@@ -60,11 +80,13 @@ bool PerformRawHttpRequest(const RawHttpRequest& request, RawHttpResponse* respo
   if (request.cancellation && request.cancellation->IsCancelled()) return false;
   CURL* curl = curl_easy_init();
   if (!curl) return false;
-  if (request.cancellation) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request.cancellation);
-  }
+  TransferWatch watch;
+  watch.cancellation = request.cancellation;
+  watch.idleLimitMilliseconds = request.timeoutMilliseconds;
+  watch.lastMove = std::chrono::steady_clock::now();
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
   curl_slist* headers = HeaderList(request);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

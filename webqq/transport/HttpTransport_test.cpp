@@ -124,17 +124,22 @@ TEST_F(HttpTransportSim, RedirectOffReadsTheRedirectsOwnCookies) {
 }
 
 TEST_F(HttpTransportSim, ADelayedAnswerEndsAtTheTimeOut) {
-  SimPost("/__sim/faults", R"({"path":"/slow","mode":"delay","count":1,"seconds":6})");
-  HttpRequest request;
-  request.url = base + "/slow";
-  request.timeoutSeconds = 1;
-  std::string cookies = "stale";
-  int64_t start = SteadyMilliseconds();
-  EXPECT_EQ(PerformHttpRequest(request, &cookies), "");
-  int64_t elapsed = SteadyMilliseconds() - start;
-  EXPECT_GE(elapsed, 900);
-  EXPECT_LE(elapsed, 3000);
-  EXPECT_EQ(cookies, "");
+  // With a body too: the wait for the answer starts once the body went out.
+  for (const char* body : {"", "r=%7B%7D"}) {
+    SimPost("/__sim/faults", R"({"path":"/slow","mode":"delay","count":1,"seconds":6})");
+    HttpRequest request;
+    request.url = base + "/slow";
+    request.bodyText = body;
+    request.method = *body ? "POST" : "GET";
+    request.timeoutSeconds = 2;
+    std::string cookies = "stale";
+    int64_t start = SteadyMilliseconds();
+    EXPECT_EQ(PerformHttpRequest(request, &cookies), "") << request.method;
+    int64_t elapsed = SteadyMilliseconds() - start;
+    EXPECT_GE(elapsed, 1900) << request.method;
+    EXPECT_LE(elapsed, 4000) << request.method;
+    EXPECT_EQ(cookies, "");
+  }
 }
 
 TEST_F(HttpTransportSim, ACancelledRequestEndsAtOnce) {
