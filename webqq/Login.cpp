@@ -243,8 +243,7 @@ bool WebQQClient::Login2Locked(int32_t status) {
   next->tokens.psessionid = psessionid;
   PublishSession(next);
   status_ = status;
-  online_ = true;
-  StartPolling();
+  StartPolling();  // also marks the session online
   return true;
 }
 

@@ -74,6 +74,7 @@ void WebQQClient::StartPolling() {
   {
     std::lock_guard<std::mutex> wake(wakeMutex_);
     generation->id = ++generation_;
+    online_ = true;  // together with the new generation: see MarkSessionLost
   }
   wakeChains_.notify_all();
   std::shared_ptr<const PollGeneration> fixed = generation;
@@ -146,7 +147,7 @@ void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation)
     const std::string reply = PerformHttpRequest(generation->request);
     if (stopped_) break;
     CycleOutcome outcome;
-    if (!reply.empty() && onlineWhenSent) outcome = ProcessPollReply(reply);  // else dropped
+    if (!reply.empty() && onlineWhenSent) outcome = ProcessPollReply(*generation, reply);  // else dropped
     if (!online_) {
       while (!online_ && ChainShouldRun(*generation)) {
         ChainWait(*generation, kOnlineCheckMilliseconds, [this] { return online_.load(); });
@@ -162,13 +163,22 @@ void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation)
   }
 }
 
-WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const std::string& reply) {
+bool WebQQClient::MarkSessionLost(const PollGeneration& generation) {
+  std::lock_guard<std::mutex> wake(wakeMutex_);
+  if (generation.id != generation_) return false;
+  online_ = false;
+  return true;
+}
+
+WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const PollGeneration& generation, const std::string& reply) {
   const PollReply decoded = DecodePollReply(reply);
   const std::shared_ptr<const EventHandlers> handlers = CurrentHandlers();
   CycleOutcome outcome;
   outcome.resetBackoff = decoded.retcode == "0" || decoded.retcode == "102";
   if (decoded.retcode == "121") {
-    online_ = false;  // before the handler, which may reconnect on this thread
+    // A late 121 of a session already replaced says nothing about the new one; logging in
+    // again for it would replace the new session and abandon its polls with their events.
+    if (!MarkSessionLost(generation)) return outcome;
     if (handlers->onStatus && !stopped_) handlers->onStatus(StatusNotice{121, reply});
     outcome.delivered = true;
     return outcome;

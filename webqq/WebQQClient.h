@@ -203,7 +203,9 @@ class WebQQClient {
   HttpCancellation* StopCancellation() const { return &stopCancellation_; }
 
   void RunPollChain(std::shared_ptr<const PollGeneration> generation);
-  CycleOutcome ProcessPollReply(const std::string& reply);
+  CycleOutcome ProcessPollReply(const PollGeneration& generation, const std::string& reply);
+  // Marks the session off line when `generation` is still the newest; false otherwise.
+  bool MarkSessionLost(const PollGeneration& generation);
   void DeliverEvent(const PollEvent& event, const EventHandlers& handlers);
   bool ChainShouldRun(const PollGeneration& generation) const;
   // Sleeps up to `milliseconds`, or until the chain has to end or `wakeEarly` holds.

@@ -401,6 +401,9 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
   LogIn(client, log);
   SimPost("/__sim/kick", "{}");
   ASSERT_TRUE(log.WaitFor([&] { return reconnects > 0; }));
+  // Every chain of the kicked session hears 121, but one new session is enough.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(SimGet("/__sim/requests?path=/channel/login2").size(), 2u);
   for (int round = 0; round < 6; ++round) {  // a storm of lost logins
     SimPost("/__sim/next_retcode", "{\"retcode\":121,\"count\":5}");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
