@@ -40,8 +40,11 @@ class ShippedPlugins(ConsoleTestCase):
         self.sim.event(type="message", text="一", **{"from": "2001"})
         console.wait_for_row("消息", "接收至：20001：内容：一")
         console.send("start")
+        console.wait_for_row("系统", "机器人已启动，开始工作。")
         console.send("disable TemplatePlugin")
         console.send("enable TemplatePlugin")
+        console.send("plugins")  # answered once the commands before it are done
+        self.assertTrue(wait_until(lambda: ["扩展", "启用", "TemplatePlugin"] in self.plugin_lines(console)))
         self.sim.event(type="message", text="二", **{"from": "2001"})
         self.assertEqual(self.sim.wait_sent(1), [(0, "2001", "Tom发来了消息二")])
         console.send("disable TemplatePlugin")
