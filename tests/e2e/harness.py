@@ -29,6 +29,7 @@ FRIENDS = (("2001", "20001", "Tom"), ("2002", "20002", "Ann"))
 GROUPS = (("3001", "4001", "50001", "测试群"), ("3002", "4002", "50002", "第二群"))
 DISCUSSION = ("6001", "周末聚会")
 STRANGER = ("7001", "70001", "Jim")
+SANITIZER_REPORT = "Sanitizer"  # "WARNING: ThreadSanitizer: data race", "ERROR: AddressSanitizer: ..."
 
 
 def program_path(path):
@@ -164,6 +165,16 @@ class Console:
                         for stream, lines in ((self.process.stdout, self.rows), (self.process.stderr, self.errors))]
         for reader in self.readers:
             reader.start()
+        test.addCleanup(self.check_sanitizer_reports, test)
+
+    def check_sanitizer_reports(self, test):
+        """The sanitizer builds report on standard error; any report fails the test."""
+        stop_process(self.process)
+        for reader in self.readers:
+            reader.join(5)
+        with self.lock:
+            reports = [line for line in self.errors if SANITIZER_REPORT in line or "runtime error:" in line]
+        test.assertEqual(reports, [], "\n".join(self.errors))
 
     def _collect(self, stream, lines):
         for raw in stream:
