@@ -24,6 +24,12 @@ class ExitPath(ConsoleTestCase):
         self.assertEqual(self.sim.wait_sent(1), [(0, "2001", "你好呀")])
         console.wait_for_row("消息", "接收至：20001：内容：你好")
         console.wait_for_row("消息", "发送至：20001：内容：你好呀")
+        console.send("export")
+        self.assertTrue(console.wait_for_error("”成功。").startswith("[提示] 导出“"))
+        folder = os.path.join(run, "Userdata", ACCOUNT["qq"], "Messagelog")
+        [log_name] = os.listdir(folder)
+        with open(os.path.join(folder, log_name), "rb") as f:
+            self.assertIn("\t发送至：20001：内容：你好呀\r\n", f.read().decode("gbk"))
         console.send("use")  # an empty active list is saved as such
         self.assertEqual(console.finish(self), 0, console.errors)
         self.assertTrue(self.sim.requests("/channel/logout2"), "no logout request")
