@@ -7,9 +7,12 @@ import unittest
 from harness import ACCOUNT, WINE_RUN, Console, ConsoleTestCase, make_run_directory, wait_until
 
 GREETING = {"问候": "#你好\r\n你好呀\r\n"}
-KNOWN_KICKS = {
-    "forced offline": ("您的账号在另一地点登录，您被迫下线。", "[被迫下线] 下线通知"),
-    "suspected stolen": ("您的QQ帐号疑似被盗，请修改密码。", "[QQ账号保护模式] 立即恢复使用"),
+# reason, the window it opens, whether it logs out
+KICKS = {
+    "forced offline": ("您的账号在另一地点登录，您被迫下线。", "[被迫下线] 下线通知", True),
+    "suspected stolen": ("您的QQ帐号疑似被盗，请修改密码。", "[QQ账号保护模式] 立即恢复使用", True),
+    "protection": ("您的帐号暂时无法登录，请点击 这里 恢复正常使用。", "[QQ账号保护模式] 立即恢复使用", False),
+    "unknown": ("服务器维护，请稍后再登录。", "[提示] 服务器维护，请稍后再登录。", False),
 }
 
 
@@ -84,38 +87,25 @@ class SessionEvents(ConsoleTestCase):
         self.assertFalse([line for line in console.errors if "提示" in line], console.errors)
         self.assertEqual(console.finish(self), 0)
 
-    def test_known_kicks_go_offline_log_out_and_wait_for_relogin(self):
-        for name, (reason, window) in KNOWN_KICKS.items():
+    def test_kicks_by_reason(self):
+        """The two kick texts go offline, log out and wait for relogin; the others keep the
+        session, which logs in again by itself when the kicked channel answers 121."""
+        for name, (reason, window, logs_out) in KICKS.items():
             with self.subTest(name):
                 logouts = len(self.sim.requests("/channel/logout2"))
                 _, console = self.start_console(GREETING)
                 console.wait_ready()
                 self.sim.post("kick", {"reason": reason})
                 console.wait_for_error(window)
-                console.wait_for_error("输入 relogin 重新登录")
-                wait_until(lambda: len(self.sim.requests("/channel/logout2")) > logouts)
-                self.assertEqual(len(self.sim.requests("/channel/logout2")), logouts + 1)
-                console.send("relogin")
-                console.wait_for_error("登录成功")
+                if logs_out:
+                    console.wait_for_error("输入 relogin 重新登录")
+                    wait_until(lambda: len(self.sim.requests("/channel/logout2")) > logouts)
+                    console.send("relogin")
+                    console.wait_for_error("登录成功")
                 self.answered(console, len(self.sim.get("sent")) + 1)
+                self.assertEqual(len(self.sim.requests("/channel/logout2")), logouts + logs_out)
+                self.assertEqual(any("relogin" in line for line in console.errors), logs_out)
                 self.assertEqual(console.finish(self), 0)
-
-    def test_protection_kick_and_unknown_reason_keep_the_session(self):
-        kicks = {"protection": ("您的帐号暂时无法登录，请点击 这里 恢复正常使用。", "[QQ账号保护模式] 立即恢复使用"),
-                 "unknown": ("服务器维护，请稍后再登录。", "[提示] 服务器维护，请稍后再登录。")}
-        for name, (reason, window) in kicks.items():
-            with self.subTest(name):
-                logouts = len(self.sim.requests("/channel/logout2"))
-                _, console = self.start_console(GREETING)
-                console.wait_ready()
-                self.sim.post("kick", {"reason": reason})
-                console.wait_for_error(window)
-                # The kicked channel answers 121 from now on: the console logs in again by itself.
-                self.answered(console, len(self.sim.get("sent")) + 1)
-                self.assertEqual(len(self.sim.requests("/channel/logout2")), logouts)
-                self.assertFalse([line for line in console.errors if "relogin" in line])
-                self.assertEqual(console.finish(self), 0)
-
 
 if __name__ == "__main__":
     unittest.main()
