@@ -198,13 +198,14 @@ void RunSendCycle(RobotEngine& robot, SendWorker& worker) {
   if (shaken) robot.log.AddLogLine("消息", "发送窗口抖动：" + head.displayId);
   // Seven tries in all: the count of earlier failures reaches 6 before the last one.
   constexpr int32_t kLastRetriedAttempts = 5;
-  const bool givenUp = !sent && !shaken && head.attempts > kLastRetriedAttempts;
-  if (sent || shaken || givenUp) {
-    robot.queue.RemoveHead();
-  } else {
+  const bool failed = !sent && !shaken;
+  const bool givenUp = failed && head.attempts > kLastRetriedAttempts;
+  if (failed && !givenUp) {
     robot.queue.CountFailedAttempt();
+  } else {
+    robot.queue.RemoveHead();
   }
-  if (!sent && !shaken && robot.hooks.reportSendFailure) {
+  if (failed && robot.hooks.reportSendFailure) {
     robot.hooks.reportSendFailure(head.displayId, head.attempts + 1, givenUp);
   }
 }

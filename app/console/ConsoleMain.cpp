@@ -47,7 +47,8 @@ bool ParseOptions(int argc, char** argv, ConsoleOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--start" || name == "--remember") {
-      (name == "--start" ? options->start : options->remember) = true;
+      bool& flag = name == "--start" ? options->start : options->remember;
+      flag = true;
       continue;
     }
     if (i + 1 >= argc) return false;

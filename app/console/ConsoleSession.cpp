@@ -71,8 +71,8 @@ RobotHooks ConsoleHooks(ConsoleSession& session) {
     session.client.LoadFriends(&friends, &categories);
   };
   hooks.reportSendFailure = [](const std::string& displayId, int32_t attempt, bool givenUp) {
-    WriteErrorLine(givenUp ? "发送至" + displayId + "的消息第" + std::to_string(attempt) + "次失败，已放弃。"
-                           : "发送至" + displayId + "的消息第" + std::to_string(attempt) + "次失败，稍后重试。");
+    WriteErrorLine("发送至" + displayId + "的消息第" + std::to_string(attempt) +
+                   (givenUp ? "次失败，已放弃。" : "次失败，稍后重试。"));
   };
   return WithPluginNotifications(hooks, session.plugins);
 }
