@@ -156,6 +156,13 @@ typedef int32_t(ZPL_CALL* ZplApiAddLogLineFunction)(const char* source, const ch
 
 #ifdef __cplusplus
 }
+
+/* For filling PluginInfo in C++: a constant text or an entry point as its slot value. */
+inline intptr_t ZplSlot(const char* text) { return reinterpret_cast<intptr_t>(text); }
+template <typename Routine>
+inline intptr_t ZplSlot(Routine* routine) {
+  return reinterpret_cast<intptr_t>(routine);
+}
 #endif
 
 #endif /* ZUVO_ZPL_H */

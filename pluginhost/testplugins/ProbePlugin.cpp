@@ -44,19 +44,14 @@ int32_t ZPL_CALL OnSettings(intptr_t owner) {
   return 0;
 }
 
-template <typename Routine>
-intptr_t Address(Routine routine) {
-  return reinterpret_cast<intptr_t>(routine);
-}
-
 }  // namespace
 
 extern "C" ZPL_EXPORT intptr_t ZPL_CALL PROBE_EXPORT_NAME(intptr_t hostFunctions) {
   gHostFunctions.store(hostFunctions);
   gRecord = PluginInfo{3, 14, 2, 0,
-                       PROBE_LABEL, reinterpret_cast<intptr_t>("探针说明"), reinterpret_cast<intptr_t>("测试"),
-                       reinterpret_cast<intptr_t>("probe@example.invalid"), 0,
-                       Address(&OnMessage), Address(&OnStatus), Address(&OnFriendRequest), PROBE_GROUP == 0,
-                       Address(&OnSettings), PROBE_GROUP};
+                       PROBE_LABEL, ZplSlot("探针说明"), ZplSlot("测试"),
+                       ZplSlot("probe@example.invalid"), 0,
+                       ZplSlot(&OnMessage), ZplSlot(&OnStatus), ZplSlot(&OnFriendRequest), PROBE_GROUP == 0,
+                       ZplSlot(&OnSettings), PROBE_GROUP};
   return PROBE_NULL_RECORD ? 0 : reinterpret_cast<intptr_t>(&gRecord);
 }

@@ -25,21 +25,16 @@ int32_t ZPL_CALL IgnoreStatus(int32_t, const char*) { return 0; }
 int32_t ZPL_CALL IgnoreFriendRequest(const char*, const char*, const char*) { return 0; }
 int32_t ZPL_CALL IgnoreSettings(intptr_t) { return 0; }
 
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
-template <typename Routine>
-intptr_t Address(Routine routine) {
-  return reinterpret_cast<intptr_t>(routine);
-}
-
 }  // namespace
 
 extern "C" ZPL_EXPORT intptr_t ZPL_CALL GetZpl(intptr_t hostFunctions) {
   gHostFunctions.store(hostFunctions);
   gRecord = PluginInfo{1, 0, 2, 0,
-                       Text("LookupPlugin"), Text("LookupPlugin！"), Text("Zuvo"), Text("zuvo@example.invalid"),
-                       Text("#百科 待查询的内容"),
-                       Address(&OnMessage), Address(&IgnoreStatus), Address(&IgnoreFriendRequest), 0,
-                       Address(&IgnoreSettings), SystemPluginGroup};
+                       ZplSlot("LookupPlugin"), ZplSlot("LookupPlugin！"), ZplSlot("Zuvo"),
+                       ZplSlot("zuvo@example.invalid"),
+                       ZplSlot("#百科 待查询的内容"),
+                       ZplSlot(&OnMessage), ZplSlot(&IgnoreStatus), ZplSlot(&IgnoreFriendRequest), 0,
+                       ZplSlot(&IgnoreSettings), SystemPluginGroup};
   gHandedOutCopy = std::make_unique<PluginInfo>(gRecord);
   return reinterpret_cast<intptr_t>(gHandedOutCopy.get());
 }

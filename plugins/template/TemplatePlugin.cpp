@@ -39,20 +39,15 @@ int32_t ZPL_CALL OnSettings(intptr_t) {
   return 0;
 }
 
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
-template <typename Routine>
-intptr_t Address(Routine routine) {
-  return reinterpret_cast<intptr_t>(routine);
-}
-
 }  // namespace
 
 extern "C" ZPL_EXPORT intptr_t ZPL_CALL GetZpl(intptr_t hostFunctions) {
   gHostFunctions.store(hostFunctions);
   gRecord = PluginInfo{1, 0, 2, 0,
-                       Text("TemplatePlugin"), Text("TemplatePlugin！"), Text("Zuvo"), Text("zuvo@example.invalid"),
-                       Text("TemplatePlugin"),
-                       Address(&OnMessage), Address(&OnStatus), Address(&OnFriendRequest), 1, Address(&OnSettings),
+                       ZplSlot("TemplatePlugin"), ZplSlot("TemplatePlugin！"), ZplSlot("Zuvo"),
+                       ZplSlot("zuvo@example.invalid"),
+                       ZplSlot("TemplatePlugin"),
+                       ZplSlot(&OnMessage), ZplSlot(&OnStatus), ZplSlot(&OnFriendRequest), 1, ZplSlot(&OnSettings),
                        0};
   gHandedOutCopy = std::make_unique<PluginInfo>(gRecord);
   return reinterpret_cast<intptr_t>(gHandedOutCopy.get());
