@@ -223,6 +223,10 @@ def channel_session(st, req, r=None):
     return session
 
 
+# The simulator's own key in a queued kick: how many seconds its reply is held back.
+LATE_KEY = "__late"
+
+
 def poll_retcode_reply(code):
     if code == 116:
         return {"retcode": 116, "p": new_hex(48)}
@@ -249,25 +253,30 @@ def poll(st, req):
             if account.next_retcodes:
                 return api(poll_retcode_reply(account.next_retcodes.pop(0)))
             if account.queue:
-                return take_batch(st, session)
+                response, late = take_batch(st, session)
+                break
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 return api({"retcode": 102, "errmsg": ""})
             st.wake.wait(remaining)
+    time.sleep(late)  # outside the lock: the other chains hear 121 meanwhile
+    return response
 
 
 def take_batch(st, session):
-    """Every event queued since the last poll, newest first; a raw reply goes out alone."""
+    """Every event queued since the last poll, newest first; a raw reply goes out alone.
+    Returns the reply and how long it is held back (a kick's "late")."""
     account = session.account
     if account.queue[0][0] == "raw":
-        return Response(account.queue.pop(0)[1])
+        return Response(account.queue.pop(0)[1]), 0
     batch = []
     while account.queue and account.queue[0][0] == "event":
-        batch.append(account.queue.pop(0)[1])
+        batch.append(dict(account.queue.pop(0)[1]))
+    late = max((event.pop(LATE_KEY, 0) for event in batch), default=0)
     if any(event["poll_type"] == "kick_message" for event in batch):
         st.end_session(session, "kicked")
     batch.reverse()
-    return Response(wire.poll_json({"retcode": 0, "result": batch}))
+    return Response(wire.poll_json({"retcode": 0, "result": batch})), late
 
 
 def logout(st, req):

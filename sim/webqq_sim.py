@@ -234,7 +234,11 @@ def c_events(st, body):
                  "reason": text_field(body, "reason") or service.KICK_REASON}
     else:
         raise SimError("unknown event type: %r" % (kind,))
-    st.queue(account, ("event", {"poll_type": kind, "value": value}))
+    event = {"poll_type": kind, "value": value}
+    late = float(body.get("late", 0) or 0)
+    if kind == "kick_message" and late > 0:
+        event[service.LATE_KEY] = late
+    st.queue(account, ("event", event))
     return {"ok": True}
 
 

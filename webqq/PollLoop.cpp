@@ -1,8 +1,10 @@
 // The poll chains. Each successful Login2 starts five chains on the session it published;
 // each chain is one thread that long-polls in a loop and hands the events of every reply to
-// the handlers. Starting new chains retires the older ones: their request in flight is
-// abandoned and they end at once, so a run of reconnects never piles up chains. A finished
-// chain's thread is joined by the next StartPolling or by Stop.
+// the handlers. Starting new chains retires the older ones: their request in flight gets a
+// short grace, so that an answer already on its way (the kick notice that explains the other
+// chains' 121) is still read, and is abandoned after it; then they end, so a run of
+// reconnects never piles up chains. A finished chain's thread is joined by the next
+// StartPolling or by Stop, which abandons every request at once.
 //
 // Pacing: while online the next poll follows at once. A cycle that ends within a second
 // without an event (refused connection, an error answer) waits 1 s, then 2, 4 ... up to 30 s,
@@ -22,6 +24,7 @@ constexpr int64_t kOnlineCheckMilliseconds = 500;
 constexpr int64_t kQuickCycleMilliseconds = 1000;
 constexpr int64_t kFirstBackoffMilliseconds = 1000;
 constexpr int64_t kLongestBackoffMilliseconds = 30000;
+constexpr int64_t kRetiredPollGraceMilliseconds = 2000;
 
 std::string PollBody(const LoginTokens& tokens) {
   return "r=%7B%22clientid%22%3A%22" + tokens.clientid + "%22%2C%22psessionid%22%3A%22" +
@@ -41,6 +44,7 @@ struct WebQQClient::PollGeneration {
 struct WebQQClient::ChainThread {
   std::thread thread;
   std::shared_ptr<std::atomic<bool>> finished;
+  std::shared_ptr<HttpCancellation> cancellation;  // its generation's
 };
 
 struct WebQQClient::CycleOutcome {
@@ -69,7 +73,7 @@ void WebQQClient::StartPolling() {
   std::lock_guard<std::mutex> lock(chainsMutex_);
   if (stopped_) return;
   ReapFinishedChains();
-  if (pollCancellation_) pollCancellation_->Cancel();
+  if (pollCancellation_) pollCancellation_->CancelAfter(kRetiredPollGraceMilliseconds);
   pollCancellation_ = generation->cancellation;
   {
     std::lock_guard<std::mutex> wake(wakeMutex_);
@@ -81,6 +85,7 @@ void WebQQClient::StartPolling() {
   for (int i = 0; i < kChainsPerSession; ++i) {
     ChainThread chain;
     chain.finished = std::make_shared<std::atomic<bool>>(false);
+    chain.cancellation = generation->cancellation;
     chain.thread = std::thread([this, fixed, finished = chain.finished] {
       RunPollChain(fixed);
       *finished = true;
@@ -98,8 +103,8 @@ void WebQQClient::Stop() {
       stopped_ = true;
     }
     stopCancellation_.Cancel();
-    if (pollCancellation_) pollCancellation_->Cancel();
     chains.swap(chains_);
+    for (ChainThread& chain : chains) chain.cancellation->Cancel();  // retired ones too
   }
   wakeChains_.notify_all();
   for (ChainThread& chain : chains) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,10 @@ class EventLog {
   bool WaitFor(const std::function<bool()>& predicate, double seconds = 10) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(int64_t(seconds * 1000)), predicate);
+  }
+  // Whether a kick notice came; call with the lock held (inside WaitFor's predicate).
+  bool KickHeard() const {
+    return std::any_of(statuses.begin(), statuses.end(), [](const StatusNotice& e) { return e.code == 0; });
   }
   size_t ChatCount() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -313,13 +318,7 @@ TEST_F(WebQQClientSim, FriendRequestAndKick) {
   }
   SimPost("/__sim/kick", "{\"reason\":" + SimJsonText("您的帐号在另一地点登录，您已被迫下线。") + "}");
   // The kick and the lost login that follows it come on different chains, in either order.
-  auto kicked = [&] {
-    for (const StatusNotice& notice : log.statuses) {
-      if (notice.code == 0) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(log.WaitFor(kicked));
+  ASSERT_TRUE(log.WaitFor([&] { return log.KickHeard(); }));
   std::lock_guard<std::mutex> lock(log.mutex);
   for (const StatusNotice& notice : log.statuses) {
     if (notice.code == 0) {
@@ -399,8 +398,10 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
     log.changed.notify_all();
   };
   LogIn(client, log);
-  SimPost("/__sim/kick", "{}");
+  // The kick's reply comes late, after the other chains' 121 brought a new session.
+  SimPost("/__sim/kick", "{\"late\":0.5}");
   ASSERT_TRUE(log.WaitFor([&] { return reconnects > 0; }));
+  ASSERT_TRUE(log.WaitFor([&] { return log.KickHeard(); }));
   // Every chain of the kicked session hears 121, but one new session is enough.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(SimGet("/__sim/requests?path=/channel/login2").size(), 2u);

@@ -95,7 +95,8 @@ class SessionEvents(ConsoleTestCase):
                 logouts = len(self.sim.requests("/channel/logout2"))
                 _, console = self.start_console(GREETING)
                 console.wait_ready()
-                self.sim.post("kick", {"reason": reason})
+                # Held back, as the service's kick often is: the other chains' 121 comes first.
+                self.sim.post("kick", {"reason": reason, "late": 0.3})
                 console.wait_for_error(window)
                 if logs_out:
                     console.wait_for_error("输入 relogin 重新登录")

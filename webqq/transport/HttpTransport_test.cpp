@@ -164,6 +164,37 @@ TEST_F(HttpTransportSim, ACancelledRequestEndsAtOnce) {
   EXPECT_EQ(PerformHttpRequest(request), "moved\n");
 }
 
+TEST_F(HttpTransportSim, AGraceLetsAnAnswerWithinItArriveAndEndsTheRest) {
+  struct Case {
+    double delaySeconds;
+    int64_t graceMilliseconds;
+    bool cancelAfterwards;  // a plain Cancel during the grace
+    bool answered;
+  };
+  const Case cases[] = {{1, 3000, false, true}, {8, 500, false, false}, {8, 10000, true, false}};
+  for (const Case& c : cases) {
+    SimPost("/__sim/faults",
+            R"({"path":"/held","mode":"delay","count":1,"seconds":)" + std::to_string(c.delaySeconds) + "}");
+    HttpCancellation cancellation;
+    HttpRequest request;
+    request.url = base + "/held";
+    request.timeoutSeconds = 30;
+    request.cancellation = &cancellation;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      cancellation.CancelAfter(c.graceMilliseconds);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (c.cancelAfterwards) cancellation.Cancel();
+    });
+    const int64_t start = SteadyMilliseconds();
+    EXPECT_EQ(PerformHttpRequest(request).empty(), !c.answered) << c.delaySeconds;
+    if (!c.answered) {
+      EXPECT_LE(SteadyMilliseconds() - start, 3000) << c.graceMilliseconds;
+    }
+    canceller.join();
+  }
+}
+
 TEST_F(HttpTransportSim, BodyBytesComeBackUntouched) {
   // Every byte value, NUL and CR LF included, base64 for the control call.
   std::string bytes;

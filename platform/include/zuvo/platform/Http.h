@@ -5,20 +5,38 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 // Lets another thread abandon requests: after Cancel, every request in flight with it ends
-// within about a second and every later one fails at once, until Reset.
+// within about a second and every later one fails at once, until Reset. CancelAfter does the
+// same once its grace has passed, so that an answer already on its way is still read.
 class HttpCancellation {
  public:
-  void Cancel() { cancelled_ = true; }
-  void Reset() { cancelled_ = false; }
-  bool IsCancelled() const { return cancelled_; }
+  void Cancel() { CancelAt(0); }
+  void CancelAfter(int64_t milliseconds) { CancelAt(NowMilliseconds() + milliseconds); }
+  void Reset() { deadline_ = kNever; }
+  bool IsCancelled() const {
+    const int64_t deadline = deadline_;
+    return deadline != kNever && NowMilliseconds() >= deadline;
+  }
 
  private:
-  std::atomic<bool> cancelled_{false};
+  static constexpr int64_t kNever = INT64_MAX;
+  static int64_t NowMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  // An earlier deadline always wins: a grace never postpones a cancellation.
+  void CancelAt(int64_t deadline) {
+    int64_t current = deadline_;
+    while (deadline < current && !deadline_.compare_exchange_weak(current, deadline)) {
+    }
+  }
+  std::atomic<int64_t> deadline_{kNever};
 };
 
 struct RawHttpRequest {
