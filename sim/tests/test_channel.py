@@ -66,6 +66,20 @@ class PollTest(SimTest):
         self.assertEqual(self.client.login2().json()["retcode"], 0)   # the robot's reconnect
         self.assertEqual(self.client.poll().json()["retcode"], 102)
 
+    def test_a_late_kick_reply_comes_after_the_other_polls_121(self):
+        self.sim.control("poll_hold", {"seconds": 20})
+        replies = []
+        kicked = threading.Thread(target=lambda: replies.append(self.client.poll()))
+        kicked.start()
+        time.sleep(0.3)
+        self.sim.control("kick", {"late": 1})
+        time.sleep(0.2)
+        self.assertEqual(self.client.poll().body, b'{"retcode":121,"t":"0"}')
+        self.assertEqual(replies, [])
+        kicked.join(10)
+        self.assertEqual(replies[0].json()["result"][0]["poll_type"], "kick_message")
+        self.assertNotIn("__late", replies[0].body.decode())
+
     def test_a_held_poll_gets_an_event_queued_while_it_waits(self):
         self.sim.control("poll_hold", {"seconds": 20})
         replies = []
