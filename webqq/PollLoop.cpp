@@ -4,7 +4,9 @@
 // short grace, so that an answer already on its way (the kick notice that explains the other
 // chains' 121) is still read, and is abandoned after it; then they end, so a run of
 // reconnects never piles up chains. A finished chain's thread is joined by the next
-// StartPolling or by Stop, which abandons every request at once.
+// StartPolling or by Stop, which abandons every request at once. A 121 reaches the handler
+// only after the session's other polls have been handled (at most a second later), so that
+// a kick notice on another chain comes first.
 //
 // Pacing: while online the next poll follows at once. A cycle that ends within a second
 // without an event (refused connection, an error answer) waits 1 s, then 2, 4 ... up to 30 s,
@@ -25,6 +27,7 @@ constexpr int64_t kQuickCycleMilliseconds = 1000;
 constexpr int64_t kFirstBackoffMilliseconds = 1000;
 constexpr int64_t kLongestBackoffMilliseconds = 30000;
 constexpr int64_t kRetiredPollGraceMilliseconds = 2000;
+constexpr int64_t kKickNoticeWaitMilliseconds = 1000;
 
 std::string PollBody(const LoginTokens& tokens) {
   return "r=%7B%22clientid%22%3A%22" + tokens.clientid + "%22%2C%22psessionid%22%3A%22" +
@@ -39,6 +42,7 @@ struct WebQQClient::PollGeneration {
   uint64_t id = 0;
   HttpRequest request;
   std::shared_ptr<HttpCancellation> cancellation;
+  mutable int pollsUnhandled = 0;  // sent and their reply not yet handled; wakeMutex_
 };
 
 struct WebQQClient::ChainThread {
@@ -149,10 +153,12 @@ void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation)
     // A reply to a poll sent while online is handled even when another chain's lost-login
     // answer came first: it may carry the kick notice that explains it.
     const bool onlineWhenSent = online_;
+    bool counted = CountPoll(*generation, +1);
     const std::string reply = PerformHttpRequest(generation->request);
     if (stopped_) break;
     CycleOutcome outcome;
-    if (!reply.empty() && onlineWhenSent) outcome = ProcessPollReply(*generation, reply);  // else dropped
+    if (!reply.empty() && onlineWhenSent) outcome = ProcessPollReply(*generation, reply, &counted);  // else dropped
+    if (counted) CountPoll(*generation, -1);
     if (!online_) {
       while (!online_ && ChainShouldRun(*generation)) {
         ChainWait(*generation, kOnlineCheckMilliseconds, [this] { return online_.load(); });
@@ -168,6 +174,21 @@ void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation)
   }
 }
 
+bool WebQQClient::CountPoll(const PollGeneration& generation, int change) {
+  {
+    std::lock_guard<std::mutex> wake(wakeMutex_);
+    generation.pollsUnhandled += change;
+  }
+  if (change < 0) wakeChains_.notify_all();
+  return change > 0;
+}
+
+void WebQQClient::AwaitOtherPolls(const PollGeneration& generation) {
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  wakeChains_.wait_for(lock, std::chrono::milliseconds(kKickNoticeWaitMilliseconds),
+                       [&] { return generation.pollsUnhandled <= 0 || !ChainShouldRun(generation); });
+}
+
 bool WebQQClient::MarkSessionLost(const PollGeneration& generation) {
   std::lock_guard<std::mutex> wake(wakeMutex_);
   if (generation.id != generation_) return false;
@@ -175,7 +196,8 @@ bool WebQQClient::MarkSessionLost(const PollGeneration& generation) {
   return true;
 }
 
-WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const PollGeneration& generation, const std::string& reply) {
+WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const PollGeneration& generation, const std::string& reply,
+                                                        bool* counted) {
   const PollReply decoded = DecodePollReply(reply);
   const std::shared_ptr<const EventHandlers> handlers = CurrentHandlers();
   CycleOutcome outcome;
@@ -184,6 +206,11 @@ WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const PollGeneration& ge
     // A late 121 of a session already replaced says nothing about the new one; logging in
     // again for it would replace the new session and abandon its polls with their events.
     if (!MarkSessionLost(generation)) return outcome;
+    // The kick notice that explains a 121 comes on another chain, often a moment later;
+    // the handler must hear it first, or its reconnect would take the account back from
+    // the login that pushed this one out.
+    *counted = CountPoll(generation, -1);
+    AwaitOtherPolls(generation);
     if (handlers->onStatus && !stopped_) handlers->onStatus(StatusNotice{121, reply});
     outcome.delivered = true;
     return outcome;

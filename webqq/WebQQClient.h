@@ -203,7 +203,12 @@ class WebQQClient {
   HttpCancellation* StopCancellation() const { return &stopCancellation_; }
 
   void RunPollChain(std::shared_ptr<const PollGeneration> generation);
-  CycleOutcome ProcessPollReply(const PollGeneration& generation, const std::string& reply);
+  // `counted`: whether this chain's poll still counts as unhandled; a 121 stops counting it.
+  CycleOutcome ProcessPollReply(const PollGeneration& generation, const std::string& reply, bool* counted);
+  // Adds `change` to the generation's unhandled polls; true when the poll now counts.
+  bool CountPoll(const PollGeneration& generation, int change);
+  // Waits, at most a second, until every other poll of `generation` has been handled.
+  void AwaitOtherPolls(const PollGeneration& generation);
   // Marks the session off line when `generation` is still the newest; false otherwise.
   bool MarkSessionLost(const PollGeneration& generation);
   void DeliverEvent(const PollEvent& event, const EventHandlers& handlers);

@@ -398,10 +398,14 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
     log.changed.notify_all();
   };
   LogIn(client, log);
-  // The kick's reply comes late, after the other chains' 121 brought a new session.
+  // The kick's reply comes after the other chains' 121, yet the handler hears it first.
   SimPost("/__sim/kick", "{\"late\":0.5}");
   ASSERT_TRUE(log.WaitFor([&] { return reconnects > 0; }));
   ASSERT_TRUE(log.WaitFor([&] { return log.KickHeard(); }));
+  {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    EXPECT_EQ(log.statuses.front().code, 0);
+  }
   // Every chain of the kicked session hears 121, but one new session is enough.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(SimGet("/__sim/requests?path=/channel/login2").size(), 2u);
@@ -415,6 +419,21 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
   PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"still here\"}");
   ASSERT_TRUE(log.WaitFor([&] { return !log.chats.empty(); }));
   EXPECT_EQ(log.chats[0].content, "still here");
+}
+
+TEST_F(WebQQClientSim, AKickLaterThanTheWaitIsStillReadAfterTheReconnect) {
+  AddAccount();
+  EventLog log;  // outlives the client, whose chains call it
+  WebQQClient client(SimServiceAddresses());
+  log.onStatus = [&](const StatusNotice& notice) {
+    if (notice.code == 121) client.Reconnect(nullptr);
+  };
+  LogIn(client, log);
+  // The reconnect comes first and retires the kicked chain, whose reply is on its way.
+  SimPost("/__sim/kick", "{\"late\":1.8}");
+  ASSERT_TRUE(log.WaitFor([&] { return log.KickHeard(); }));
+  std::lock_guard<std::mutex> lock(log.mutex);
+  EXPECT_EQ(log.statuses.front().code, 121);
 }
 
 TEST_F(WebQQClientSim, StopDuringLongPollsIsQuick) {

@@ -37,7 +37,11 @@ void WriteLogRow(const LogRow& row) {
 void HandleKick(ConsoleSession& session, AccountState state) {
   if (state == AccountState::kForcedOffline || state == AccountState::kSuspectedStolen) {
     session.kicked = true;  // first, so that a 121 racing in does not log back in
-    if (session.client.GetStatus() != kStatusOffline) session.client.ChangeStatus(kStatusOffline);
+    // A session the service already dropped is off line: changing the status of one that is
+    // not online would log in, taking the account back from the login that pushed it out.
+    if (session.client.GetStatus() != kStatusOffline && session.client.IsOnline()) {
+      session.client.ChangeStatus(kStatusOffline);
+    }
     session.client.Logout();
   }
   ShowAccountStateWindow(state);

@@ -95,12 +95,15 @@ class SessionEvents(ConsoleTestCase):
                 logouts = len(self.sim.requests("/channel/logout2"))
                 _, console = self.start_console(GREETING)
                 console.wait_ready()
+                logins = len(self.sim.requests("/channel/login2"))
                 # Held back, as the service's kick often is: the other chains' 121 comes first.
                 self.sim.post("kick", {"reason": reason, "late": 0.3})
                 console.wait_for_error(window)
                 if logs_out:
                     console.wait_for_error("输入 relogin 重新登录")
                     wait_until(lambda: len(self.sim.requests("/channel/logout2")) > logouts)
+                    # No login of its own took the account back from the one that pushed it out.
+                    self.assertEqual(len(self.sim.requests("/channel/login2")), logins)
                     console.send("relogin")
                     console.wait_for_error("登录成功")
                 self.answered(console, len(self.sim.get("sent")) + 1)
