@@ -7,8 +7,6 @@
 #include <iostream>
 #include <thread>
 
-#include "zuvo/platform/Text.h"
-
 namespace {
 
 std::mutex gWriteMutex;
@@ -32,23 +30,6 @@ void WriteLine(std::FILE* stream, std::string_view gbk) {
 }
 
 }  // namespace
-
-#if defined(_WIN32)
-// A Simplified Chinese console runs code page 936, which is GBK: texts pass unchanged.
-std::string ToTerminalText(std::string_view gbk) { return std::string(gbk); }
-std::string FromTerminalText(std::string_view text) { return std::string(text); }
-std::string DisplayPath(std::string_view path) { return std::string(path); }
-#else
-std::string ToTerminalText(std::string_view gbk) { return GbkToUtf8(gbk); }
-std::string FromTerminalText(std::string_view text) { return Utf8ToGbk(text); }
-std::string DisplayPath(std::string_view path) {
-  std::string shown(path);
-  for (size_t i = 0; i < shown.size(); i += GbkCharLength(shown, i)) {
-    if (shown[i] == '\\') shown[i] = '/';  // a trail byte may be 0x5C, so walk by characters
-  }
-  return shown;
-}
-#endif
 
 void WriteOutputLine(std::string_view gbk) { WriteLine(stdout, gbk); }
 void WriteErrorLine(std::string_view gbk) { WriteLine(stderr, gbk); }

@@ -1,5 +1,5 @@
-// The console's terminal: texts in and out (GBK inside, the terminal's encoding outside),
-// one writer at a time, and standard input read on its own thread so that the main loop
+// The console's terminal: lines out (converted by the platform's terminal text), one
+// writer at a time, and standard input read on its own thread so that the main loop
 // and the captcha prompt can wait for a line and still notice Ctrl-C or SIGTERM.
 #pragma once
 #include <condition_variable>
@@ -8,10 +8,8 @@
 #include <string>
 #include <string_view>
 
-std::string ToTerminalText(std::string_view gbk);
-std::string FromTerminalText(std::string_view text);
-// A GBK path with the separators this system prints.
-std::string DisplayPath(std::string_view path);
+#include "zuvo/platform/Terminal.h"
+
 
 // Any thread. A line end is added; "\r\n" inside the text becomes a plain line end.
 void WriteOutputLine(std::string_view gbk);

@@ -1,0 +1,15 @@
+#include "zuvo/platform/Terminal.h"
+
+#include "zuvo/platform/Text.h"
+
+std::string ToTerminalText(std::string_view gbk) { return GbkToUtf8(gbk); }
+
+std::string FromTerminalText(std::string_view text) { return Utf8ToGbk(text); }
+
+std::string DisplayPath(std::string_view path) {
+  std::string shown(path);
+  for (size_t i = 0; i < shown.size(); i += GbkCharLength(shown, i)) {
+    if (shown[i] == '\\') shown[i] = '/';  // a trail byte may be 0x5C, so walk by characters
+  }
+  return shown;
+}
