@@ -4,16 +4,9 @@
 
 namespace {
 
-const char kFourReasons[] =
-    "登录失败，可能由于以下原因导致：\r\n\r\n1、本机日期不准确\r\n\r\n2、无法连接腾讯服务器\r\n\r\n"
-    "3、无法获取服务器信息\r\n\r\n4、Zuvo机器人版本过低";
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 const char kForcedOfflineText[] =
     "您的账号在另一地点登录，您被迫下线。\r\n\r\n如果这不是您本人的操作，那么您的密码很可\r\n"
     "能已泄露。建议您修改密码或紧急冻结QQ。\r\n\r\n如有疑问，请点击这里。";
-const char kProtectionTitle[] = "QQ账号保护模式";
 
 }  // namespace
 
@@ -37,50 +30,22 @@ CaptchaAnswer ConsoleCaptchaPrompt::Ask(const std::string& qq, const std::string
   return answer;
 }
 
-AccountState ClassifyAccountState(const std::string& text) {
-  if (Contains(text, "您的帐号暂时无法登录")) return AccountState::kProtected;
-  if (Contains(text, "被迫下线")) return AccountState::kForcedOffline;
-  if (Contains(text, "您的QQ帐号疑似被盗")) return AccountState::kSuspectedStolen;
-  return AccountState::kOther;
+void WriteForcedOfflineWindow() { WriteMessageBox("被迫下线", std::string("下线通知\r\n") + kForcedOfflineText); }
+
+void WriteAccountProtectionWindow() { WriteMessageBox("QQ账号保护模式", "立即恢复使用"); }
+
+void ConsoleLoginView::ShowMessageBox(const std::string& title, const std::string& text, int) {
+  WriteMessageBox(title, text);
 }
 
-void ShowAccountStateWindow(AccountState state) {
-  if (state == AccountState::kForcedOffline) {
-    WriteMessageBox("被迫下线", std::string("下线通知\r\n") + kForcedOfflineText);
-  } else if (state != AccountState::kOther) {
-    WriteMessageBox(kProtectionTitle, "立即恢复使用");
-  }
+void ConsoleLoginView::ShowProgress(const std::string& text) {
+  if (!text.empty()) WriteErrorLine(text);
 }
 
-bool RunConsoleLogin(WebQQClient& client, const ConsoleLoginRequest& request) {
-  if (request.qqNumber.empty()) {
-    WriteMessageBox("提示", "请输入您的账号后登录!");
-    return false;
+void ConsoleLoginView::SendKickNotification(int value) {
+  if (value == 0) {
+    WriteForcedOfflineWindow();
+  } else {
+    WriteAccountProtectionWindow();
   }
-  if (request.password.empty()) {
-    WriteMessageBox("提示", "请输入您的密码后登录!");
-    return false;
-  }
-  for (;;) {
-    WriteErrorLine("正在连接服务器,请稍等...");
-    const std::string result = client.Login(request.qqNumber, request.password);
-    if (Contains(result, "登录成功")) break;
-    if (Contains(result, "您输入的验证码不正确")) continue;  // a new attempt at once, new picture
-    if (result == "取消") return false;
-    if (result.empty()) {
-      WriteMessageBox("登录失败", kFourReasons);
-      return false;
-    }
-    const AccountState state = ClassifyAccountState(result);
-    if (state == AccountState::kOther) WriteMessageBox("提示", result);
-    ShowAccountStateWindow(state);
-    return false;
-  }
-  WriteErrorLine("正在登录,请稍等...");
-  if (!client.Login2(request.status)) {
-    WriteMessageBox("提示", "登录超时,请稍候再试!");
-    return false;
-  }
-  WriteErrorLine("正在获取信息,请稍等...");
-  return true;
 }

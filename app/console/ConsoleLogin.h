@@ -1,8 +1,9 @@
-// The login flow without the login window: the same steps and the same message texts,
-// written to standard error; the captcha is asked on the terminal.
+// The login window's parts on the terminal: the captcha prompt, and the login view whose
+// message boxes and progress texts go to standard error.
 #pragma once
 #include <string>
 
+#include "app/LoginFlow.h"
 #include "app/console/ConsoleIo.h"
 #include "webqq/WebQQClient.h"
 
@@ -19,18 +20,16 @@ class ConsoleCaptchaPrompt : public CaptchaPrompt {
   InputLines& input_;
 };
 
-struct ConsoleLoginRequest {
-  std::string qqNumber;
-  std::string password;  // as typed
-  int status = 0;        // 0-5
+// The texts of the account-state windows, as the windows would show them.
+void WriteForcedOfflineWindow();
+void WriteAccountProtectionWindow();
+
+class ConsoleLoginView : public LoginView {
+ public:
+  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
+  void ShowProgress(const std::string& text) override;
+  void SetLoginButton(const std::string&, bool) override {}
+  void OpenAccountProtection() override { WriteAccountProtectionWindow(); }
+  // There is no main window yet: the console shows the window the kick would open.
+  void SendKickNotification(int value) override;
 };
-
-// The account-state check: which window a service text calls for.
-enum class AccountState { kOther, kProtected, kForcedOffline, kSuspectedStolen };
-AccountState ClassifyAccountState(const std::string& text);
-// Writes that window's texts (nothing for kOther).
-void ShowAccountStateWindow(AccountState state);
-
-// Login then Login2; true when the session is online. Every failure is reported on
-// standard error in the login window's words.
-bool RunConsoleLogin(WebQQClient& client, const ConsoleLoginRequest& request);

@@ -91,7 +91,7 @@ class ConsoleFormView : public LoginFormView {
 };
 
 // Fills the store from the account's files; the options win over what was saved.
-ConsoleLoginRequest PrepareAccount(const ConsoleOptions& options, AccountStore* store) {
+LoginRequest PrepareAccount(const ConsoleOptions& options, AccountStore* store) {
   ConsoleFormView view;
   store->account.qqNumber =
       options.qqNumber.empty() ? ReadLastAccountNumber(store->runDirectory) : options.qqNumber;
@@ -103,7 +103,7 @@ ConsoleLoginRequest PrepareAccount(const ConsoleOptions& options, AccountStore* 
   }
   if (options.status >= 0) store->choices.loginStatus = options.status;
   if (options.remember) store->choices.rememberPassword = true;
-  ConsoleLoginRequest request;
+  LoginRequest request;
   request.qqNumber = store->account.qqNumber;
   request.password = options.password.empty() ? view.password : options.password;
   request.status = store->choices.loginStatus;
@@ -126,16 +126,19 @@ int RunConsole(const ConsoleOptions& options, InputLines& input) {
   AccountStore store;
   store.runDirectory = options.runDirectory.empty() ? RunDirectory() : options.runDirectory;
   CreateWorkingFolders(store.runDirectory);
-  const ConsoleLoginRequest request = PrepareAccount(options, &store);
+  const LoginRequest request = PrepareAccount(options, &store);
 
   WebQQClient client(LoadServiceAddresses(store.runDirectory));
   ConsoleCaptchaPrompt captcha(store.runDirectory, input);
   client.SetCaptchaPrompt(&captcha);
-  if (!RunConsoleLogin(client, request)) return 1;
+  ConsoleLoginView loginView;
+  LoginFlow loginFlow;
+  LoadedContacts contacts;
+  if (loginFlow.Run(client, &store, loginView, request, &contacts) != LoginOutcome::kOnline) return 1;
 
   ConsoleSession session(client, store);
-  OpenConsoleSession(session, options.enableNames, options.pacing);
-  if (options.start) ToggleRobot(*session.robot);
+  OpenConsoleSession(session, contacts, options.enableNames, options.pacing);
+  if (options.start) ToggleRobot(*session.main.robot);
   RunCommands(session, input);
   CloseConsoleSession(session);
   return 0;

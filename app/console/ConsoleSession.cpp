@@ -4,7 +4,6 @@
 
 #include "app/console/ConsoleLogin.h"
 #include "engine/Thesaurus.h"
-#include "pluginhost/HostFunctions.h"
 #include "pluginhost/PluginManager.h"
 #include "zuvo/platform/Clock.h"
 
@@ -33,52 +32,19 @@ void WriteLogRow(const LogRow& row) {
   WriteOutputLine(row.source + "\t" + FormatLogTime(row.time) + "\t" + row.content);
 }
 
-// The kick notification: only the two kick values go offline and log out.
-void HandleKick(ConsoleSession& session, AccountState state) {
-  if (state == AccountState::kForcedOffline || state == AccountState::kSuspectedStolen) {
-    session.kicked = true;  // first, so that a 121 racing in does not log back in
-    // A session the service already dropped is off line: changing the status of one that is
-    // not online would log in, taking the account back from the login that pushed it out.
-    if (session.client.GetStatus() != kStatusOffline && session.client.IsOnline()) {
-      session.client.ChangeStatus(kStatusOffline);
-    }
-    session.client.Logout();
-  }
-  ShowAccountStateWindow(state);
-  if (session.kicked) WriteErrorLine(kKickedHint);
-}
-
-// Poll thread, after the plug-ins have seen the event.
-void HandleSessionStatus(ConsoleSession& session, int code, const std::string& text) {
-  if (code == 121) {
-    // After a kick the dead session's polls answer 121; only "relogin" brings it back.
-    if (!session.kicked) session.client.Reconnect(nullptr);
-  } else if (code == 0) {
-    const AccountState state = ClassifyAccountState(text);
-    if (state == AccountState::kOther) {
-      WriteMessageBox("提示", text);
-    } else {
-      HandleKick(session, state);
-    }
-  }
-}
-
-RobotHooks ConsoleHooks(ConsoleSession& session) {
+RobotHooks ConsoleHooks(WebQQClient& client) {
   RobotHooks hooks;
-  hooks.handleSessionStatus = [&session](int code, const std::string& text) {
-    HandleSessionStatus(session, code, text);
-  };
   hooks.setStartCaption = [](const std::string& caption) { WriteErrorLine("[启动按钮] " + caption); };
-  hooks.refreshFriendList = [&session] {
+  hooks.refreshFriendList = [&client] {
     std::vector<FriendEntry> friends;
     std::vector<FriendCategory> categories;
-    session.client.LoadFriends(&friends, &categories);
+    client.LoadFriends(&friends, &categories);
   };
   hooks.reportSendFailure = [](const std::string& displayId, int32_t attempt, bool givenUp) {
     WriteErrorLine("发送至" + displayId + "的消息第" + std::to_string(attempt) +
                    (givenUp ? "次失败，已放弃。" : "次失败，稍后重试。"));
   };
-  return WithPluginNotifications(hooks, session.plugins);
+  return hooks;
 }
 
 void ShowNotice(const PluginNotice& notice) {
@@ -86,7 +52,7 @@ void ShowNotice(const PluginNotice& notice) {
 }
 
 // Toggles the plug-in called `name` when its enabled state differs from `enable`.
-void SetPluginEnabled(ConsoleSession& session, const std::string& name, bool enable) {
+void SetPluginEnabled(MainSession& session, const std::string& name, bool enable) {
   for (const PluginEntry& entry : session.plugins.Entries()) {
     if (entry.texts.name != name) continue;
     if (entry.enabled != enable) ShowNotice(TogglePlugin(session.plugins, entry.id).notice);
@@ -95,7 +61,7 @@ void SetPluginEnabled(ConsoleSession& session, const std::string& name, bool ena
   WriteErrorLine("没有这个插件：" + name);
 }
 
-void ListPlugins(ConsoleSession& session) {
+void ListPlugins(MainSession& session) {
   for (const PluginEntry& entry : session.plugins.Entries()) {
     const char* group = IsSystemPlugin(entry.info) ? "系统" : "扩展";
     WriteOutputLine(std::to_string(entry.id) + "\t" + group + "\t" + (entry.enabled ? "启用" : "停用") + "\t" +
@@ -103,11 +69,11 @@ void ListPlugins(ConsoleSession& session) {
   }
 }
 
-void ListThesauri(ConsoleSession& session) {
+void ListThesauri(MainSession& session) {
   for (const std::string& name : session.robot->thesauri.Names()) WriteOutputLine(name);
 }
 
-void ChangeConsoleStatus(ConsoleSession& session, const std::string& argument) {
+void ChangeConsoleStatus(MainSession& session, const std::string& argument) {
   char* end = nullptr;
   long status = std::strtol(argument.c_str(), &end, 10);
   if (argument.empty() || *end != '\0' || status < kStatusOnline || status > kStatusOffline) {
@@ -117,18 +83,16 @@ void ChangeConsoleStatus(ConsoleSession& session, const std::string& argument) {
   session.client.ChangeStatus(static_cast<int32_t>(status));
 }
 
-void ExportConsoleLog(ConsoleSession& session) {
+void ExportConsoleLog(MainSession& session) {
   LogExportResult result =
       ExportLog(session.log, session.store.runDirectory, session.store.account.qqNumber, LocalTimeNow());
   if (result.written) WriteOutputLine(DisplayPath(result.path));
   WriteMessageBox("提示", result.message);
 }
 
-void Relogin(ConsoleSession& session) {
+void Relogin(MainSession& session) {
   std::string message;
-  session.client.Reconnect(&message);
-  if (message.find("登录成功") != std::string::npos) {
-    session.kicked = false;
+  if (session.lifecycle.Relogin(&message)) {
     WriteErrorLine(message);
   } else {
     WriteMessageBox("提示", message.empty() ? std::string("登录超时,请稍候再试!") : message);
@@ -137,60 +101,49 @@ void Relogin(ConsoleSession& session) {
 
 }  // namespace
 
-void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames,
-                        SendPacing pacing) {
-  const AccountProfile profile = session.client.GetAccountProfile();
-  AccountRecord& account = session.store.account;
-  account = {profile.qq, profile.password, profile.avatar, profile.nick, profile.longNick};
-  SaveAccountAfterLogin(&session.store);
+void ConsoleSessionView::ShowMessageBox(const std::string& title, const std::string& text, int) {
+  WriteMessageBox(title, text);
+}
 
-  std::vector<FriendEntry> friends;
-  std::vector<FriendCategory> categories;
-  std::vector<GroupEntry> groups;
-  std::vector<DiscussionEntry> discussions;
-  session.client.LoadFriends(&friends, &categories);
-  session.client.LoadGroups(&groups);
-  session.client.LoadDiscussions(&discussions);
-  session.bridge.SetContactLists(std::move(groups), std::move(discussions));
+void ConsoleSessionView::OpenForcedOfflineWindow() { WriteForcedOfflineWindow(); }
 
-  session.observerId = session.log.Subscribe(LogObserver{WriteLogRow, nullptr});
-  session.robot = std::make_unique<RobotEngine>(session.store.runDirectory, session.bridge, session.log,
-                                                ConsoleHooks(session), pacing);
-  session.robot->settings.Set(session.store.settings);
-  BindPluginHost(session.robot.get());
-  for (const std::string& path : ScanPlugins(session.plugins, session.store.runDirectory)) {
+void ConsoleSessionView::OpenAccountProtectionWindow() { WriteAccountProtectionWindow(); }
+
+void ConsoleSessionView::ShowLoggedOut() { WriteErrorLine(kKickedHint); }
+
+void OpenConsoleSession(ConsoleSession& session, const LoadedContacts& contacts,
+                        const std::vector<std::string>& enableNames, SendPacing pacing) {
+  MainSession& main = session.main;
+  session.observerId = main.log.Subscribe(LogObserver{WriteLogRow, nullptr});
+  for (const std::string& path : OpenMainSession(main, contacts, ConsoleHooks(main.client), pacing)) {
     WriteErrorLine("不是插件，未载入：" + DisplayPath(path));
   }
-  FillPluginTree(session.plugins);
-  for (const std::string& name : enableNames) SetPluginEnabled(session, name, true);
-
-  session.log.AddLogLine("系统", session.store.settings.nickname + "初始化成功。");
-  session.client.SetEventHandlers(RobotEventHandlers(*session.robot));
-  LoadActiveThesauri(session.store.runDirectory, &session.robot->thesauri);
+  for (const std::string& name : enableNames) SetPluginEnabled(main, name, true);
 }
 
 bool RunConsoleCommand(ConsoleSession& session, const std::string& line) {
+  MainSession& main = session.main;
   const std::vector<std::string> words = SplitWords(line);
   if (words.empty()) return true;
   const std::string& command = words[0];
   const std::string rest = RestAfterWord(line);
   if (command == "quit") return false;
   if (command == "start" || command == "stop") {
-    if ((command == "start") != session.robot->robotRunning.load()) ToggleRobot(*session.robot);
+    if ((command == "start") != main.robot->robotRunning.load()) ToggleRobot(*main.robot);
   } else if (command == "status") {
-    ChangeConsoleStatus(session, rest);
+    ChangeConsoleStatus(main, rest);
   } else if (command == "plugins") {
-    ListPlugins(session);
+    ListPlugins(main);
   } else if (command == "enable" || command == "disable") {
-    SetPluginEnabled(session, rest, command == "enable");
+    SetPluginEnabled(main, rest, command == "enable");
   } else if (command == "thesauri") {
-    ListThesauri(session);
+    ListThesauri(main);
   } else if (command == "use") {
-    SetActiveThesauri(&session.robot->thesauri, std::vector<std::string>(words.begin() + 1, words.end()));
+    SetActiveThesauri(&main.robot->thesauri, std::vector<std::string>(words.begin() + 1, words.end()));
   } else if (command == "export") {
-    ExportConsoleLog(session);
+    ExportConsoleLog(main);
   } else if (command == "relogin") {
-    Relogin(session);
+    Relogin(main);
   } else {
     WriteErrorLine("命令：start stop status N plugins enable NAME disable NAME thesauri use NAME... export "
                    "relogin quit");
@@ -199,15 +152,6 @@ bool RunConsoleCommand(ConsoleSession& session, const std::string& line) {
 }
 
 void CloseConsoleSession(ConsoleSession& session) {
-  RobotEngine& robot = *session.robot;
-  if (robot.robotRunning) ToggleRobot(robot);
-  session.store.settings = robot.settings.Get();
-  SaveAccountSettings(session.store);
-  SaveActiveThesauri(session.store.runDirectory, robot.thesauri);
-  UnloadAllPlugins(session.plugins);
-  session.client.Logout();
-  session.client.Stop();  // no handler may run into the engine once it is gone
-  BindPluginHost(nullptr);
-  session.log.Unsubscribe(session.observerId);
-  session.robot.reset();
+  CloseMainSession(session.main, session.view);
+  session.main.log.Unsubscribe(session.observerId);
 }

@@ -1,40 +1,40 @@
-// The robot after login, as the main window would hold it: contact lists in the bridge, the
-// plug-ins, the message view (echoed to standard output), the engine; the commands typed on
-// standard input; and the exit path of a close request.
+// The main window's part on the terminal: the message view echoed to standard output, the
+// session's windows and message boxes on standard error, the commands typed on standard input.
 #pragma once
-#include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/AccountStore.h"
-#include "app/ClientBridge.h"
-#include "app/console/ConsoleIo.h"
-#include "engine/MessageLog.h"
-#include "engine/RobotEngine.h"
-#include "pluginhost/PluginList.h"
-#include "webqq/WebQQClient.h"
+#include "app/MainSession.h"
 
-struct ConsoleSession {
-  ConsoleSession(WebQQClient& webClient, AccountStore& accountStore)
-      : client(webClient), store(accountStore), bridge(webClient) {}
-  WebQQClient& client;
-  AccountStore& store;
-  ClientBridge bridge;
-  MessageLog log;
-  PluginList plugins;
-  std::unique_ptr<RobotEngine> robot;
-  int observerId = 0;
-  std::atomic<bool> kicked{false};  // waiting for "relogin" or "quit"
+class ConsoleSessionView : public SessionView, public ExitView {
+ public:
+  // The console has one thread for what a window thread would do: run it where it is.
+  void RunOnWindowThread(const std::function<void()>& work) override { work(); }
+  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
+  void ShowStatusPicture(int) override {}
+  void OpenForcedOfflineWindow() override;
+  void OpenAccountProtectionWindow() override;
+  void ShowLoggedOut() override;
+
+  void HideMainWindow() override {}
+  void RemoveTrayIcon() override {}
+  void ProcessPendingEvents() override {}
 };
 
-// After a successful Login2: everything the main window's creation does. `enableNames` are
-// plug-in names to enable after the scan.
-void OpenConsoleSession(ConsoleSession& session, const std::vector<std::string>& enableNames,
-                        SendPacing pacing);
+struct ConsoleSession {
+  ConsoleSession(WebQQClient& client, AccountStore& store) : main(client, store, view) {}
+  ConsoleSessionView view;
+  MainSession main;
+  int observerId = 0;
+};
+
+// After a successful login: everything the main window's creation does, with the message
+// view echoed from its first row. `enableNames` are plug-in names to enable after the scan.
+void OpenConsoleSession(ConsoleSession& session, const LoadedContacts& contacts,
+                        const std::vector<std::string>& enableNames, SendPacing pacing);
 
 // One typed line; false when it was "quit".
 bool RunConsoleCommand(ConsoleSession& session, const std::string& line);
 
-// Stops the worker, saves settings and the thesauri list, unloads plug-ins, logs out.
+// The exit path of a close request.
 void CloseConsoleSession(ConsoleSession& session);

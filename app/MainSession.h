@@ -1,0 +1,50 @@
+// The robot as the main window holds it, without the window: the contact lists for the
+// engine, the plug-ins, the message view's model, the engine and the session handling; what
+// the window's creation sets up once it has its trees, and the exit path of a close request.
+// The main window and the console each own one.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AccountStore.h"
+#include "app/ClientBridge.h"
+#include "app/LoginFlow.h"
+#include "app/SessionLifecycle.h"
+#include "engine/MessageLog.h"
+#include "engine/RobotEngine.h"
+#include "pluginhost/PluginList.h"
+#include "webqq/WebQQClient.h"
+
+struct MainSession {
+  MainSession(WebQQClient& webClient, AccountStore& accountStore, SessionView& sessionView)
+      : client(webClient), store(accountStore), bridge(webClient), lifecycle(webClient, sessionView) {}
+  WebQQClient& client;
+  AccountStore& store;
+  ClientBridge bridge;
+  MessageLog log;
+  PluginList plugins;
+  SessionLifecycle lifecycle;
+  std::unique_ptr<RobotEngine> robot;
+};
+
+// The window's own steps of the exit path. Window thread.
+class ExitView {
+ public:
+  virtual ~ExitView() = default;
+  virtual void HideMainWindow() = 0;
+  virtual void RemoveTrayIcon() = 0;
+  virtual void ProcessPendingEvents() = 0;
+};
+
+// After the trees are built: the engine with `hooks` (the session handling and the plug-in
+// notifications are added here), the plug-ins scanned and all disabled, the row nickname +
+// "初始化成功。", the handlers registered with the client, the thesauri in use loaded. Returns
+// the files under "libzpl" that are no plug-in, for the caller to name.
+std::vector<std::string> OpenMainSession(MainSession& session, const LoadedContacts& contacts, RobotHooks hooks,
+                                         SendPacing pacing);
+
+// A close request: stops the send worker, saves the account's settings and the thesauri in
+// use, unloads the plug-ins and logs out, with the window's steps in between. Afterwards no
+// handler runs and the engine is gone.
+void CloseMainSession(MainSession& session, ExitView& view);

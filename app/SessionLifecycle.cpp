@@ -1,0 +1,55 @@
+#include "app/SessionLifecycle.h"
+
+#include "app/LoginFlow.h"
+
+void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
+  if (code == 121) {
+    // After a kick the dead session's polls answer 121; logging in then would take the
+    // account back from the login that pushed this one out.
+    if (!kicked_) client_.Reconnect(nullptr);
+    return;
+  }
+  if (code != 0) return;
+  switch (ClassifyAccountState(text)) {
+    case AccountState::kProtected:
+      view_.RunOnWindowThread([this] { view_.OpenAccountProtectionWindow(); });
+      break;
+    case AccountState::kForcedOffline:
+      kicked_ = true;  // before the window thread gets to it: a 121 may come first
+      view_.RunOnWindowThread([this] { HandleKickNotification(0); });
+      break;
+    case AccountState::kSuspectedStolen:
+      kicked_ = true;
+      view_.RunOnWindowThread([this] { HandleKickNotification(1); });
+      break;
+    case AccountState::kOther:
+      view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, 0); });
+      break;
+  }
+}
+
+void SessionLifecycle::HandleKickNotification(int value) {
+  if (value != 0 && value != 1) return;
+  kicked_ = true;
+  if (client_.GetStatus() != kStatusOffline) {
+    // A session the service already dropped is off line: a status change while not online
+    // would log in again.
+    if (client_.IsOnline()) client_.ChangeStatus(kStatusOffline);
+    view_.ShowStatusPicture(kStatusOffline);
+  }
+  client_.Logout();
+  if (value == 0) {
+    view_.OpenForcedOfflineWindow();
+  } else {
+    view_.OpenAccountProtectionWindow();
+  }
+  view_.ShowLoggedOut();
+}
+
+bool SessionLifecycle::Relogin(std::string* message) {
+  client_.Reconnect(message);
+  if (message->find("登录成功") == std::string::npos) return false;
+  kicked_ = false;
+  view_.ShowStatusPicture(kStatusOnline);
+  return true;
+}

@@ -1,0 +1,47 @@
+// The session after login: the client's status events (a lost channel session, a kick), the
+// kick notification and the forced-offline window's "重新登录". The main window and the
+// console each implement SessionView.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "webqq/WebQQClient.h"
+
+class SessionView {
+ public:
+  virtual ~SessionView() = default;
+  // Runs `work` on the main window's thread and returns once it has finished; the kick
+  // notification takes this way from a poll thread.
+  virtual void RunOnWindowThread(const std::function<void()>& work) = 0;
+  // Window thread, as are the rest.
+  virtual void ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
+  // The status button's picture for code 0-6.
+  virtual void ShowStatusPicture(int status) = 0;
+  // Not modal.
+  virtual void OpenForcedOfflineWindow() = 0;
+  // Modal: returns when the user has closed it.
+  virtual void OpenAccountProtectionWindow() = 0;
+  // The session was logged out after a kick; only a new login brings it back.
+  virtual void ShowLoggedOut() = 0;
+};
+
+class SessionLifecycle {
+ public:
+  SessionLifecycle(WebQQClient& client, SessionView& view) : client_(client), view_(view) {}
+
+  // Poll thread, after the plug-ins have seen the event: 121 logs in again quietly, 0 runs
+  // the account-state check on the reason, other codes do nothing.
+  void HandleStatusEvent(int code, const std::string& text);
+  // Window thread: 0 forced off line, 1 suspected stolen; other values do nothing.
+  void HandleKickNotification(int value);
+  // The forced-offline window's "重新登录": Reconnect with its text; true when online again.
+  bool Relogin(std::string* message);
+  // True from a kick until a relogin succeeds; no 121 logs in meanwhile.
+  bool Kicked() const { return kicked_; }
+
+ private:
+  WebQQClient& client_;
+  SessionView& view_;
+  std::atomic<bool> kicked_{false};
+};
