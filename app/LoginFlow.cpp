@@ -79,6 +79,7 @@ LoginOutcome LoginFlow::Run(WebQQClient& client, AccountStore* store, LoginView&
     return LoginOutcome::kFailed;
   }
   if (inProgress_.exchange(true)) return LoginOutcome::kBusy;
+  store->choices = request.choices;
   store->account.qqNumber = request.qqNumber;
   std::string result;
   do {  // a wrong captcha starts the whole handshake again at once, with a new picture
@@ -89,7 +90,7 @@ LoginOutcome LoginFlow::Run(WebQQClient& client, AccountStore* store, LoginView&
 
   bool online = false;
   if (Contains(result, "登录成功")) {
-    online = FinishLogin(client, store, view, request.status, contacts);
+    online = FinishLogin(client, store, view, request.choices.loginStatus, contacts);
   } else {
     ReportLoginFailure(view, result, inProgress_);
   }

@@ -34,7 +34,7 @@ class LoginView {
 struct LoginRequest {
   std::string qqNumber;  // as typed; "" when the box is empty or shows its placeholder
   std::string password;  // as typed, likewise
-  int status = 0;        // LoginStatus 0-5
+  LoginChoices choices;  // the status and the two ticks, kept with the account from here on
 };
 
 // What the main window's creation takes over.
@@ -50,7 +50,7 @@ enum class LoginOutcome { kOnline, kFailed, kBusy };
 // Holds the login-in-progress flag, so that a second start while one runs does nothing.
 class LoginFlow {
  public:
-  // Login, Login2, the profile into store->account, the save after login and the three lists.
+  // The choices into store->choices, Login, Login2, the profile into store->account, the save after login and the three lists.
   // Every failure is shown through `view` in the login window's words; a wrong captcha is
   // tried again at once. kBusy: a login was already running and nothing happened.
   LoginOutcome Run(WebQQClient& client, AccountStore* store, LoginView& view, const LoginRequest& request,

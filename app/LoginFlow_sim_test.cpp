@@ -67,16 +67,16 @@ TEST(LoginFlow, EachOutcomeIsShownInTheLoginWindowsWords) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"no account", false, {"", "pw", 0}, {"box 提示 请输入您的账号后登录! 64"}},
-      {"no password", false, {"10001", "", 0}, {"box 提示 请输入您的密码后登录! 64"}},
+      {"no account", false, {"", "pw", {}}, {"box 提示 请输入您的账号后登录! 64"}},
+      {"no password", false, {"10001", "", {}}, {"box 提示 请输入您的密码后登录! 64"}},
       {"wrong password",
        false,
-       {"10001", "bad", 0},
+       {"10001", "bad", {}},
        {"button 取 消 on", kConnecting, "box 提示 您输入的帐号或密码不正确，请重新输入。 0", "progress ",
         "button 登 录 on"}},
       {"protected account",
        true,
-       {"10001", "pw", 0},
+       {"10001", "pw", {}},
        {"button 取 消 on", kConnecting, "progress ", "button 登 录 on", "protection", "progress ",
         "button 登 录 on"}},
   };
@@ -102,12 +102,16 @@ TEST(LoginFlow, SuccessSavesTheAccountAndLoadsTheLists) {
   RecordingLoginView view;
   LoginFlow flow;
   LoadedContacts contacts;
-  ASSERT_EQ(flow.Run(client, &store, view, {"10001", "pw", kStatusBusy}, &contacts), LoginOutcome::kOnline);
+  const LoginRequest request = {"10001", "pw", {kStatusBusy, true, false}};
+  ASSERT_EQ(flow.Run(client, &store, view, request, &contacts), LoginOutcome::kOnline);
   const std::vector<std::string> calls = {"button 取 消 on", kConnecting, "button 取 消 off",
                                           "progress 正在登录,请稍等...", "progress 正在获取信息,请稍等..."};
   EXPECT_EQ(view.calls, calls);
   EXPECT_EQ(store.account.nickname, "Tester");
-  EXPECT_TRUE(PathExists(AccountSettingsPath(store.runDirectory, "10001")));
+  std::string saved;
+  ASSERT_TRUE(ReadWholeFile(AccountSettingsPath(store.runDirectory, "10001"), &saved));
+  EXPECT_NE(saved.find("QQ密码=" + store.account.storedPassword + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("状态=3\r\n"), std::string::npos) << saved;
   ASSERT_EQ(contacts.friends.size(), 1u);
   ASSERT_EQ(contacts.groups.size(), 1u);
   EXPECT_EQ(contacts.groups[0].code, "4001");
@@ -122,7 +126,7 @@ class ReenteringPrompt : public CaptchaPrompt {
       : flow_(flow), client_(client), store_(store) {}
   CaptchaAnswer Ask(const std::string&, const std::string&) override {
     LoadedContacts contacts;
-    secondOutcome = flow_.Run(client_, &store_, secondView, {"10001", "pw", 0}, &contacts);
+    secondOutcome = flow_.Run(client_, &store_, secondView, {"10001", "pw", {}}, &contacts);
     return CaptchaAnswer();  // cancel
   }
   LoginOutcome secondOutcome = LoginOutcome::kOnline;
@@ -144,7 +148,7 @@ TEST(LoginFlow, ASecondStartWhileOneRunsDoesNothingAndCancelShowsNoMessage) {
   client.SetCaptchaPrompt(&prompt);
   RecordingLoginView view;
   LoadedContacts contacts;
-  EXPECT_EQ(flow.Run(client, &store, view, {"10001", "pw", 0}, &contacts), LoginOutcome::kFailed);
+  EXPECT_EQ(flow.Run(client, &store, view, {"10001", "pw", {}}, &contacts), LoginOutcome::kFailed);
   EXPECT_EQ(prompt.secondOutcome, LoginOutcome::kBusy);
   EXPECT_TRUE(prompt.secondView.calls.empty());
   const std::vector<std::string> calls = {"button 取 消 on", kConnecting, "progress ", "button 登 录 on"};

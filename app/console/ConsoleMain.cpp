@@ -106,7 +106,7 @@ LoginRequest PrepareAccount(const ConsoleOptions& options, AccountStore* store) 
   LoginRequest request;
   request.qqNumber = store->account.qqNumber;
   request.password = options.password.empty() ? view.password : options.password;
-  request.status = store->choices.loginStatus;
+  request.choices = store->choices;
   return request;
 }
 
