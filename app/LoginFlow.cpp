@@ -23,21 +23,15 @@ void ReportLoginFailure(LoginView& view, const std::string& result, std::atomic<
     view.ShowMessageBox("登录失败", kFourReasons, 0);
     return;
   }
-  switch (ClassifyAccountState(result)) {
-    case AccountState::kProtected:
-      inProgress = false;
-      ShowIdle(view);
-      view.OpenAccountProtection();
-      return;
-    case AccountState::kForcedOffline:
-      view.SendKickNotification(0);
-      return;
-    case AccountState::kSuspectedStolen:
-      view.SendKickNotification(1);
-      return;
-    case AccountState::kOther:
-      view.ShowMessageBox("提示", result, 0);
-      return;
+  const AccountState state = ClassifyAccountState(result);
+  if (state == AccountState::kProtected) {
+    inProgress = false;
+    ShowIdle(view);
+    view.OpenAccountProtection();
+  } else if (state == AccountState::kOther) {
+    view.ShowMessageBox("提示", result, 0);
+  } else {
+    view.SendKickNotification(KickNotificationValue(state));
   }
 }
 
@@ -66,6 +60,12 @@ AccountState ClassifyAccountState(const std::string& text) {
   if (Contains(text, "被迫下线")) return AccountState::kForcedOffline;
   if (Contains(text, "您的QQ帐号疑似被盗")) return AccountState::kSuspectedStolen;
   return AccountState::kOther;
+}
+
+int KickNotificationValue(AccountState state) {
+  if (state == AccountState::kForcedOffline) return 0;
+  if (state == AccountState::kSuspectedStolen) return 1;
+  return -1;
 }
 
 LoginOutcome LoginFlow::Run(WebQQClient& client, AccountStore* store, LoginView& view, const LoginRequest& request,

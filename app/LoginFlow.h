@@ -12,6 +12,8 @@
 // The account-state check: which window a service text calls for.
 enum class AccountState { kOther, kProtected, kForcedOffline, kSuspectedStolen };
 AccountState ClassifyAccountState(const std::string& text);
+// The kick notification's value for a state: 0 forced off line, 1 suspected stolen, -1 none.
+int KickNotificationValue(AccountState state);
 
 // Window thread only.
 class LoginView {
@@ -50,7 +52,8 @@ enum class LoginOutcome { kOnline, kFailed, kBusy };
 // Holds the login-in-progress flag, so that a second start while one runs does nothing.
 class LoginFlow {
  public:
-  // The choices into store->choices, Login, Login2, the profile into store->account, the save after login and the three lists.
+  // The choices into store->choices, Login, Login2, the profile into store->account, the
+  // save after login and the three lists.
   // Every failure is shown through `view` in the login window's words; a wrong captcha is
   // tried again at once. kBusy: a login was already running and nothing happened.
   LoginOutcome Run(WebQQClient& client, AccountStore* store, LoginView& view, const LoginRequest& request,

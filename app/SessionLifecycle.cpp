@@ -10,21 +10,15 @@ void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
     return;
   }
   if (code != 0) return;
-  switch (ClassifyAccountState(text)) {
-    case AccountState::kProtected:
-      view_.RunOnWindowThread([this] { view_.OpenAccountProtectionWindow(); });
-      break;
-    case AccountState::kForcedOffline:
-      kicked_ = true;  // before the window thread gets to it: a 121 may come first
-      view_.RunOnWindowThread([this] { HandleKickNotification(0); });
-      break;
-    case AccountState::kSuspectedStolen:
-      kicked_ = true;
-      view_.RunOnWindowThread([this] { HandleKickNotification(1); });
-      break;
-    case AccountState::kOther:
-      view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, 0); });
-      break;
+  const AccountState state = ClassifyAccountState(text);
+  const int kickValue = KickNotificationValue(state);
+  if (kickValue >= 0) {
+    kicked_ = true;  // before the window thread gets to it: a 121 may come first
+    view_.RunOnWindowThread([this, kickValue] { HandleKickNotification(kickValue); });
+  } else if (state == AccountState::kProtected) {
+    view_.RunOnWindowThread([this] { view_.OpenAccountProtectionWindow(); });
+  } else {
+    view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, 0); });
   }
 }
 
