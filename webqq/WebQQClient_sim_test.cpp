@@ -296,10 +296,14 @@ TEST_F(WebQQClientSim, EveryEventOfAReplyInOrderAndDuplicatesOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::lock_guard<std::mutex> lock(log.mutex);
   ASSERT_EQ(log.chats.size(), 6u);
-  const char* const contents[] = {"888", "99", "ppp", "ooo"};
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(log.chats[i].content, contents[i]) << i;
-  EXPECT_EQ(log.chats[4].content, "不过得在gg下搜");
-  EXPECT_EQ(log.chats[5].content, "就可以了");
+  // Two replies may reach two chains, so only the order within each reply is fixed.
+  std::vector<std::string> fromMulti, fromDuplicates;
+  for (const ChatEvent& chat : log.chats) {
+    const bool isMulti = chat.content.size() <= 3;
+    (isMulti ? fromMulti : fromDuplicates).push_back(chat.content);
+  }
+  EXPECT_EQ(fromMulti, (std::vector<std::string>{"888", "99", "ppp", "ooo"}));
+  EXPECT_EQ(fromDuplicates, (std::vector<std::string>{"不过得在gg下搜", "就可以了"}));
 }
 
 TEST_F(WebQQClientSim, FriendRequestAndKick) {
