@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/FakeRobotClient.h"
@@ -51,8 +52,9 @@ struct BoundEngine {
   std::vector<std::string> RowsFrom(const std::string& source) const {
     std::vector<std::string> rows;
     for (const LogRow& row : log.Rows()) {
-      if (row.source == source) rows.insert(rows.begin(), row.content);
+      if (row.source == source) rows.push_back(row.content);
     }
+    std::reverse(rows.begin(), rows.end());
     return rows;
   }
 
