@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -10,9 +9,9 @@
 namespace {
 
 std::mutex gWriteMutex;
-volatile std::sig_atomic_t gStopSignal = 0;
+std::atomic<bool> gStopRequested{false};  // lock-free, so a signal handler may set it
 
-extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+void MarkStopRequested() { gStopRequested = true; }
 
 std::string WithPlainLineEnds(std::string_view text) {
   std::string out;
@@ -38,12 +37,9 @@ void WriteMessageBox(std::string_view title, std::string_view text) {
   WriteErrorLine("[" + std::string(title) + "] " + std::string(text));
 }
 
-void InstallStopSignals() {
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
-}
+void InstallStopSignals() { InstallTerminalStopHandler(MarkStopRequested); }
 
-bool StopRequested() { return gStopSignal != 0; }
+bool StopRequested() { return gStopRequested; }
 
 void InputLines::Start() {
   std::thread([this] { ReadAll(); }).detach();

@@ -1,6 +1,6 @@
 // The console's terminal: lines out (converted by the platform's terminal text), one
 // writer at a time, and standard input read on its own thread so that the main loop
-// and the captcha prompt can wait for a line and still notice Ctrl-C or SIGTERM.
+// and the captcha prompt can wait for a line and still notice Ctrl-C or a closed terminal.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -17,7 +17,7 @@ void WriteErrorLine(std::string_view gbk);
 // A message box as the windowed program would show it: title, then the text.
 void WriteMessageBox(std::string_view title, std::string_view text);
 
-// Installs the SIGINT/SIGTERM handlers; StopRequested turns true once one arrives.
+// StopRequested turns true once Ctrl-C, SIGTERM or the terminal's close arrives.
 void InstallStopSignals();
 bool StopRequested();
 

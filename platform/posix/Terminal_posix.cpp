@@ -1,6 +1,16 @@
 #include "zuvo/platform/Terminal.h"
 
+#include <csignal>
+
 #include "zuvo/platform/Text.h"
+
+namespace {
+
+void (*gOnStop)() = nullptr;
+
+extern "C" void OnStopSignal(int) { gOnStop(); }
+
+}  // namespace
 
 std::string ToTerminalText(std::string_view gbk) { return GbkToUtf8(gbk); }
 
@@ -12,4 +22,12 @@ std::string DisplayPath(std::string_view path) {
     if (shown[i] == '\\') shown[i] = '/';  // a trail byte may be 0x5C, so walk by characters
   }
   return shown;
+}
+
+void InstallTerminalStopHandler(void (*onStop)()) {
+  gOnStop = onStop;
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  std::signal(SIGHUP, OnStopSignal);  // the terminal window was closed
+  std::signal(SIGPIPE, SIG_IGN);
 }

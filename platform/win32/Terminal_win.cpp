@@ -1,11 +1,27 @@
 #include <windows.h>
 
+#include <csignal>
+
 #include "zuvo/platform/Terminal.h"
 #include "zuvo/platform/Text.h"
 
 namespace {
 
 const UINT kGbkCodePage = 936;
+
+void (*gOnStop)() = nullptr;
+
+extern "C" void OnStopSignal(int) { gOnStop(); }
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  gOnStop();
+  // Windows ends the process as soon as this returns from a close, log-off or shut-down,
+  // so wait here while the main thread runs the exit path; its exit ends this thread too.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(INFINITE);
+  }
+  return TRUE;
+}
 
 // Without a console (0) or with a code-page-936 console, GBK passes unchanged.
 bool IsGbkCodePage(UINT codePage) { return codePage == 0 || codePage == kGbkCodePage; }
@@ -42,3 +58,9 @@ std::string FromTerminalText(std::string_view text) {
 }
 
 std::string DisplayPath(std::string_view path) { return std::string(path); }
+
+void InstallTerminalStopHandler(void (*onStop)()) {
+  gOnStop = onStop;
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  std::signal(SIGTERM, OnStopSignal);
+}

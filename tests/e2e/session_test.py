@@ -53,10 +53,10 @@ class ExitPath(ConsoleTestCase):
         self.assertEqual(second.finish(self), 0, second.errors)
         self.assertEqual(len(self.sim.requests("/channel/login2")), 2)
 
-    def test_end_of_input_and_sigterm_run_the_exit_path(self):
+    def test_end_of_input_signals_and_a_closed_terminal_run_the_exit_path(self):
         endings = {"end of input": None}
-        if not WINE_RUN:  # Windows programs get no SIGTERM
-            endings["SIGTERM"] = signal.SIGTERM
+        if not WINE_RUN:  # Windows programs get no POSIX signals
+            endings.update(SIGTERM=signal.SIGTERM, SIGINT=signal.SIGINT, SIGHUP=signal.SIGHUP)
         for name, ending in endings.items():
             with self.subTest(name):
                 before = len(self.sim.requests("/channel/logout2"))

@@ -9,3 +9,10 @@ std::string ToTerminalText(std::string_view gbk);
 std::string FromTerminalText(std::string_view text);
 // A GBK path with the folder separators this system prints.
 std::string DisplayPath(std::string_view path);
+
+// Calls onStop when the user interrupts the program (Ctrl-C), asks it to end (SIGTERM) or
+// closes its terminal. onStop runs in a signal handler or on a system thread, so it may
+// only set an atomic flag. A closed Windows console holds its call until the program
+// exits by itself, which Windows allows for a few seconds; a closed pipe on standard
+// output no longer kills the program.
+void InstallTerminalStopHandler(void (*onStop)());
