@@ -145,7 +145,7 @@ def make_run_directory(test, url, thesauri=None, settings=None, copy_program=Tru
 class Console:
     """ZuvoConsole with its standard output (rows) and standard error (messages) collected."""
 
-    def __init__(self, test, run, args=(), use_dir=False, login=True, start=True):
+    def __init__(self, test, run, args=(), use_dir=False, login=True, start=True, collect_rows=True):
         program = os.path.join(run, os.path.basename(CONSOLE)) if not use_dir else CONSOLE
         command = ([WINE_RUN] if WINE_RUN else []) + [program]
         if use_dir:
@@ -161,8 +161,9 @@ class Console:
         self.rows = []
         self.errors = []
         self.lock = threading.Lock()
+        streams = ((self.process.stdout, self.rows), (self.process.stderr, self.errors))
         self.readers = [threading.Thread(target=self._collect, args=(stream, lines), daemon=True)
-                        for stream, lines in ((self.process.stdout, self.rows), (self.process.stderr, self.errors))]
+                        for stream, lines in streams[0 if collect_rows else 1:]]
         for reader in self.readers:
             reader.start()
         test.addCleanup(self.check_sanitizer_reports, test)

@@ -4,7 +4,7 @@ import os
 import signal
 import unittest
 
-from harness import ACCOUNT, WINE_RUN, Console, ConsoleTestCase, make_run_directory, wait_until
+from harness import ACCOUNT, ENCODING, WINE_RUN, Console, ConsoleTestCase, make_run_directory, wait_until
 
 GREETING = {"问候": "#你好\r\n你好呀\r\n"}
 # reason, the window it opens, whether it logs out
@@ -69,6 +69,18 @@ class ExitPath(ConsoleTestCase):
                     code = console.process.wait(30)
                 self.assertEqual(code, 0, console.errors)
                 self.assertEqual(len(self.sim.requests("/channel/logout2")), before + 1)
+
+    def test_a_closed_output_pipe_does_not_end_the_console(self):
+        run = make_run_directory(self, self.sim.url, GREETING)
+        console = Console(self, run, collect_rows=False)
+        while "机器人已启动" not in console.process.stdout.readline().decode(ENCODING, "replace"):
+            self.assertIsNone(console.process.poll(), console.errors)
+        console.process.stdout.close()  # every later row meets a closed pipe
+        for count in (1, 2):
+            self.sim.event(type="message", **{"from": "2001", "text": "你好"})
+            self.assertEqual(self.sim.wait_sent(count, 30)[-1], (0, "2001", "你好呀"), console.errors)
+        self.assertEqual(console.finish(self), 0, console.errors)
+        self.assertTrue(self.sim.requests("/channel/logout2"), "no logout request")
 
 
 class SessionEvents(ConsoleTestCase):
