@@ -13,6 +13,6 @@ std::string DisplayPath(std::string_view path);
 // Calls onStop when the user interrupts the program (Ctrl-C), asks it to end (SIGTERM) or
 // closes its terminal. onStop runs in a signal handler or on a system thread, so it may
 // only set an atomic flag. A closed Windows console holds its call until the program
-// exits by itself, which Windows allows for a few seconds; a closed pipe on standard
-// output no longer kills the program.
+// exits by itself, which Windows allows for a few seconds. A closed pipe on standard
+// output does not end the program.
 void InstallTerminalStopHandler(void (*onStop)());
