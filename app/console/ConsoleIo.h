@@ -10,7 +10,6 @@
 
 #include "zuvo/platform/Terminal.h"
 
-
 // Any thread. A line end is added; "\r\n" inside the text becomes a plain line end.
 void WriteOutputLine(std::string_view gbk);
 void WriteErrorLine(std::string_view gbk);
