@@ -41,7 +41,7 @@ namespace {
 
 bool WriteEntry(const std::string& path, const LearningCommand& command, AutoRecordFile* file) {
   std::string entry = "#" + command.keyword + "\r\n" + command.reply;
-  EngineLock lock(file->mutex);
+  MutexLock lock(file->mutex);
   if (PathExists(path)) return AppendToFile(path, "\r\n" + entry);
   return AppendToFile(path, entry);
 }

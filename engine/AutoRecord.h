@@ -12,7 +12,7 @@ inline constexpr const char* kAutoRecordThesaurus = "自动记录词库";
 
 // Serialises the existence test and the write, so two recordings give two whole entries.
 struct AutoRecordFile {
-  EngineMutex mutex;
+  Mutex mutex;
 };
 
 struct AutoRecordResult {

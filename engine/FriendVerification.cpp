@@ -3,7 +3,7 @@
 FriendListRefresher::~FriendListRefresher() {
   std::thread finished;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     while (running_) idle_.wait(mutex_);
     finished.swap(thread_);
   }
@@ -13,7 +13,7 @@ FriendListRefresher::~FriendListRefresher() {
 void FriendListRefresher::Request() {
   std::thread finished;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     pending_ = true;
     if (running_) return;  // the running refresh picks the request up when it ends
     running_ = true;
@@ -24,14 +24,14 @@ void FriendListRefresher::Request() {
 }
 
 void FriendListRefresher::WaitIdle() {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   while (running_ || pending_) idle_.wait(mutex_);
 }
 
 void FriendListRefresher::Run() {
   for (;;) {
     {
-      EngineLock lock(mutex_);
+      MutexLock lock(mutex_);
       if (!pending_) {
         running_ = false;
         idle_.notify_all();

@@ -10,7 +10,7 @@
 #include "engine/MessageLog.h"
 #include "engine/ReplyTemplates.h"
 #include "engine/RobotSettings.h"
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 // Runs the friend-list refresh on a background thread. Requests made while one runs are
 // folded into one more run after it, so accepts in a row share refreshes. Joined on
@@ -27,11 +27,11 @@ class FriendListRefresher {
   void Run();
 
   std::function<void()> refresh_;
-  EngineMutex mutex_;
+  Mutex mutex_;
   std::condition_variable_any idle_;
-  bool pending_ ENGINE_GUARDED_BY(mutex_) = false;
-  bool running_ ENGINE_GUARDED_BY(mutex_) = false;
-  std::thread thread_ ENGINE_GUARDED_BY(mutex_);
+  bool pending_ ZUVO_GUARDED_BY(mutex_) = false;
+  bool running_ ZUVO_GUARDED_BY(mutex_) = false;
+  std::thread thread_ ZUVO_GUARDED_BY(mutex_);
 };
 
 struct VerificationServices {

@@ -38,10 +38,10 @@ void MessageLog::AddLogLineAt(std::string_view source, std::string_view content,
                               const LocalTime& time) {
   LogRow row{std::string(source), std::string(content), ToLogTime(time)};
   {
-    EngineLock lock(rowsMutex_);
+    MutexLock lock(rowsMutex_);
     rows_.push_back(row);
   }
-  EngineLock lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   for (const Subscription& subscription : observers_) {
     if (subscription.observer.rowAdded) subscription.observer.rowAdded(row);
   }
@@ -50,46 +50,46 @@ void MessageLog::AddLogLineAt(std::string_view source, std::string_view content,
 void MessageLog::ClearLog() {
   std::deque<LogRow> old;
   {
-    EngineLock lock(rowsMutex_);
+    MutexLock lock(rowsMutex_);
     old.swap(rows_);
   }
-  EngineLock lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   for (const Subscription& subscription : observers_) {
     if (subscription.observer.cleared) subscription.observer.cleared();
   }
 }
 
 size_t MessageLog::RowCount() const {
-  EngineLock lock(rowsMutex_);
+  MutexLock lock(rowsMutex_);
   return rows_.size();
 }
 
 bool MessageLog::RowAt(size_t index, LogRow* row) const {
-  EngineLock lock(rowsMutex_);
+  MutexLock lock(rowsMutex_);
   if (index >= rows_.size()) return false;
   *row = rows_[rows_.size() - 1 - index];
   return true;
 }
 
 std::vector<LogRow> MessageLog::Rows() const {
-  EngineLock lock(rowsMutex_);
+  MutexLock lock(rowsMutex_);
   return std::vector<LogRow>(rows_.rbegin(), rows_.rend());
 }
 
 void MessageLog::ForEachRow(const std::function<void(const LogRow& row)>& visit) const {
-  EngineLock lock(rowsMutex_);
+  MutexLock lock(rowsMutex_);
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) visit(*it);
 }
 
 int MessageLog::Subscribe(LogObserver observer) {
-  EngineLock lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   int id = nextObserverId_++;
   observers_.push_back({id, std::move(observer)});
   return id;
 }
 
 void MessageLog::Unsubscribe(int id) {
-  EngineLock lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   for (auto it = observers_.begin(); it != observers_.end(); ++it) {
     if (it->id == id) {
       observers_.erase(it);

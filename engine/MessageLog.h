@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 #include "zuvo/platform/Clock.h"
 
 // Minute resolution, packed so a row costs four bytes of time.
@@ -59,11 +59,11 @@ class MessageLog {
     int id;
     LogObserver observer;
   };
-  mutable EngineMutex rowsMutex_;
-  std::deque<LogRow> rows_ ENGINE_GUARDED_BY(rowsMutex_);  // oldest first
-  EngineMutex observersMutex_;  // held while observers run, so Unsubscribe waits for them
-  std::vector<Subscription> observers_ ENGINE_GUARDED_BY(observersMutex_);
-  int nextObserverId_ ENGINE_GUARDED_BY(observersMutex_) = 1;
+  mutable Mutex rowsMutex_;
+  std::deque<LogRow> rows_ ZUVO_GUARDED_BY(rowsMutex_);  // oldest first
+  Mutex observersMutex_;  // held while observers run, so Unsubscribe waits for them
+  std::vector<Subscription> observers_ ZUVO_GUARDED_BY(observersMutex_);
+  int nextObserverId_ ZUVO_GUARDED_BY(observersMutex_) = 1;
 };
 
 // What "查看" shows for a row and what it copies on Yes.

@@ -5,17 +5,17 @@
 #include "zuvo/platform/Clock.h"
 
 RobotSettings SharedRobotSettings::Get() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return settings_;
 }
 
 void SharedRobotSettings::Set(const RobotSettings& settings) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   settings_ = settings;
 }
 
 ChatFont SharedRobotSettings::FontForNextText() {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (settings_.randomColor) settings_.font.color = int32_t(RandomBetween(0, 0xFFFFFF));
   return settings_.font;
 }
@@ -30,7 +30,7 @@ RobotEngine::RobotEngine(std::string runDirectoryIn, RobotClient& clientIn, Mess
       friendListRefresher(hooks.refreshFriendList) {}
 
 RobotEngine::~RobotEngine() {
-  EngineLock lock(toggleMutex);
+  MutexLock lock(toggleMutex);
   worker.Stop();
 }
 
@@ -211,7 +211,7 @@ void RunSendCycle(RobotEngine& robot, SendWorker& worker) {
 }
 
 void ToggleRobot(RobotEngine& robot) {
-  EngineLock lock(robot.toggleMutex);
+  MutexLock lock(robot.toggleMutex);
   bool start = !robot.robotRunning.load();
   robot.robotRunning = start;
   if (robot.hooks.setStartCaption) robot.hooks.setStartCaption(start ? "停止" : "启动");

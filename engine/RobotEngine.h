@@ -12,7 +12,7 @@
 #include "engine/RobotSettings.h"
 #include "engine/SendQueue.h"
 #include "engine/Thesaurus.h"
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 // The account's settings, shared with the worker, which writes random colours back.
 class SharedRobotSettings {
@@ -23,8 +23,8 @@ class SharedRobotSettings {
   ChatFont FontForNextText();
 
  private:
-  mutable EngineMutex mutex_;
-  RobotSettings settings_ ENGINE_GUARDED_BY(mutex_);
+  mutable Mutex mutex_;
+  RobotSettings settings_ ZUVO_GUARDED_BY(mutex_);
 };
 
 struct RobotEngine {
@@ -46,8 +46,8 @@ struct RobotEngine {
   SendQueue queue;
   std::atomic<bool> robotRunning{false};  // written only by ToggleRobot
 
-  EngineMutex toggleMutex;  // one start or stop at a time
-  SendWorker worker ENGINE_GUARDED_BY(toggleMutex);
+  Mutex toggleMutex;  // one start or stop at a time
+  SendWorker worker ZUVO_GUARDED_BY(toggleMutex);
   FriendListRefresher friendListRefresher;
 };
 

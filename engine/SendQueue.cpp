@@ -3,40 +3,40 @@
 #include <chrono>
 
 void SendQueue::Append(OutgoingMessage item) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   items_.push_back(std::move(item));
 }
 
 void SendQueue::AppendAll(std::vector<OutgoingMessage> items) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   for (OutgoingMessage& item : items) items_.push_back(std::move(item));
 }
 
 bool SendQueue::CopyHead(OutgoingMessage* head) const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (items_.empty()) return false;
   *head = items_.front();
   return true;
 }
 
 void SendQueue::RemoveHead() {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (!items_.empty()) items_.pop_front();
 }
 
 int32_t SendQueue::CountFailedAttempt() {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (items_.empty()) return -1;
   return ++items_.front().attempts;
 }
 
 size_t SendQueue::Size() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return items_.size();
 }
 
 std::vector<OutgoingMessage> SendQueue::Items() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return std::vector<OutgoingMessage>(items_.begin(), items_.end());
 }
 
@@ -51,7 +51,7 @@ void SendWorker::Start(std::function<void(SendWorker& worker)> cycle) {
 void SendWorker::Stop() {
   if (!thread_.joinable()) return;
   {
-    EngineLock lock(wakeMutex_);
+    MutexLock lock(wakeMutex_);
     stopRequested_ = true;
   }
   wake_.notify_all();
@@ -59,7 +59,7 @@ void SendWorker::Stop() {
 }
 
 bool SendWorker::Wait(int milliseconds) {
-  EngineLock lock(wakeMutex_);
+  MutexLock lock(wakeMutex_);
   return !wake_.wait_for(wakeMutex_, std::chrono::milliseconds(milliseconds),
                          [this] { return stopRequested_.load(); });
 }

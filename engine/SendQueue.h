@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct OutgoingMessage {
   int32_t kind = 0;
@@ -38,8 +38,8 @@ class SendQueue {
   std::vector<OutgoingMessage> Items() const;  // head first
 
  private:
-  mutable EngineMutex mutex_;
-  std::deque<OutgoingMessage> items_ ENGINE_GUARDED_BY(mutex_);
+  mutable Mutex mutex_;
+  std::deque<OutgoingMessage> items_ ZUVO_GUARDED_BY(mutex_);
 };
 
 // Waits a worker cycle makes; tests shorten them.
@@ -63,7 +63,7 @@ class SendWorker {
 
  private:
   std::thread thread_;
-  EngineMutex wakeMutex_;
+  Mutex wakeMutex_;
   std::condition_variable_any wake_;
   std::atomic<bool> stopRequested_{false};
 };

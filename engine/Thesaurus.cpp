@@ -1,22 +1,22 @@
 #include "engine/Thesaurus.h"
 
 #include "engine/EngineText.h"
-#include "engine/FileFinder.h"
+#include "zuvo/platform/FileFinder.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 
 std::vector<std::string> ActiveThesauri::Names() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return names_;
 }
 
 void ActiveThesauri::Set(std::vector<std::string> names) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   names_ = std::move(names);
 }
 
 void ActiveThesauri::Add(std::string_view name) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   for (const std::string& listed : names_) {
     if (listed == name) return;
   }

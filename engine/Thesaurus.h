@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ReplyTemplates.h"
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 // The ordered names in use (duplicates count twice). Safe from any thread.
 class ActiveThesauri {
@@ -19,8 +19,8 @@ class ActiveThesauri {
   void Add(std::string_view name);
 
  private:
-  mutable EngineMutex mutex_;
-  std::vector<std::string> names_ ENGINE_GUARDED_BY(mutex_);
+  mutable Mutex mutex_;
+  std::vector<std::string> names_ ZUVO_GUARDED_BY(mutex_);
 };
 
 std::string ThesaurusFolderPath(std::string_view runDirectory);

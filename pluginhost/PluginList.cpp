@@ -29,12 +29,12 @@ intptr_t RoutineFor(const PluginInfo& info, PluginEvent event) {
 PluginList::~PluginList() { UnloadAll(); }
 
 std::vector<PluginEntry> PluginList::Entries() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_;
 }
 
 bool PluginList::FindById(int32_t id, PluginEntry* entry) const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   for (const PluginEntry& candidate : entries_) {
     if (candidate.id != id) continue;
     *entry = candidate;
@@ -44,7 +44,7 @@ bool PluginList::FindById(int32_t id, PluginEntry* entry) const {
 }
 
 bool PluginList::FindByPath(std::string_view path, PluginEntry* entry) const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   for (const PluginEntry& candidate : entries_) {
     if (candidate.path != path) continue;
     *entry = candidate;
@@ -54,7 +54,7 @@ bool PluginList::FindByPath(std::string_view path, PluginEntry* entry) const {
 }
 
 int32_t PluginList::TakeNextPluginId() {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   // The sum doubles with every load, so it leaves 32 bits after some twenty loads of a run.
   int64_t sum = entries_.empty() ? kFirstPluginId : 0;
   bool fits = true;
@@ -79,7 +79,7 @@ int32_t PluginList::TakeNextPluginId() {
 void PluginList::StorePluginEntry(PluginEntry entry) {
   std::shared_ptr<LoadedModule> replacedModule;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     auto same = std::find_if(entries_.begin(), entries_.end(),
                              [&](const PluginEntry& e) { return e.path == entry.path; });
     if (same == entries_.end()) {
@@ -95,7 +95,7 @@ void PluginList::StorePluginEntry(PluginEntry entry) {
 bool PluginList::DisablePlugin(int32_t id) {
   std::shared_ptr<LoadedModule> module;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(), [id](const PluginEntry& e) { return e.id == id; });
     if (it == entries_.end()) return false;
     it->enabled = false;
@@ -109,7 +109,7 @@ bool PluginList::DisablePlugin(int32_t id) {
 void PluginList::ReleaseDisabledModules() {
   std::vector<std::shared_ptr<LoadedModule>> modules;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     for (PluginEntry& entry : entries_) {
       if (entry.enabled || !entry.module) continue;
       modules.push_back(std::move(entry.module));
@@ -123,7 +123,7 @@ void PluginList::ReleaseDisabledModules() {
 bool PluginList::RemovePlugin(int32_t id) {
   std::shared_ptr<LoadedModule> module;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(), [id](const PluginEntry& e) { return e.id == id; });
     if (it == entries_.end()) return false;
     module = std::move(it->module);
@@ -136,7 +136,7 @@ bool PluginList::RemovePlugin(int32_t id) {
 void PluginList::UnloadAll(int waitMilliseconds) {
   std::vector<std::shared_ptr<LoadedModule>> modules;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     for (PluginEntry& entry : entries_) {
       entry.enabled = false;
       if (entry.module) modules.push_back(std::move(entry.module));
@@ -152,13 +152,13 @@ void PluginList::UnloadAll(int waitMilliseconds) {
 }
 
 size_t PluginList::PendingReleases() const {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   return releasedModules_.size() + freesInProgress_;
 }
 
 void PluginList::ReleaseModule(std::shared_ptr<LoadedModule> module) {
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     if (module->released) return;
     module->released = true;
     releasedModules_.push_back(std::move(module));
@@ -169,7 +169,7 @@ void PluginList::ReleaseModule(std::shared_ptr<LoadedModule> module) {
 void PluginList::FreeIdleReleasedModules() {
   std::vector<std::shared_ptr<LoadedModule>> idle;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     if (releasedModules_.empty()) return;
     // A host function running now may have been called from any of these DLLs.
     if (HostCallsInProgress() != 0) return;
@@ -182,12 +182,12 @@ void PluginList::FreeIdleReleasedModules() {
   // Outside the lock: the DLL's unload notification runs here and may call the host.
   for (auto& module : idle) FreeDynLib(module->lib);
   if (idle.empty()) return;
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   freesInProgress_ -= idle.size();
 }
 
 bool PluginList::EnterCall(LoadedModule& module) {
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (module.released) return false;
   ++module.activeCalls;
   EnterCountedPluginRoutine();
@@ -197,7 +197,7 @@ bool PluginList::EnterCall(LoadedModule& module) {
 void PluginList::LeaveCall(LoadedModule& module) {
   bool mayFree = false;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     LeaveCountedPluginRoutine();
     --module.activeCalls;
     mayFree = !releasedModules_.empty();
@@ -208,7 +208,7 @@ void PluginList::LeaveCall(LoadedModule& module) {
 
 std::vector<PluginList::PluginCall> PluginList::CallsFor(PluginEvent event, bool robotRunning) const {
   std::vector<PluginCall> calls;
-  EngineLock lock(mutex_);
+  MutexLock lock(mutex_);
   for (const PluginEntry& entry : entries_) {
     intptr_t routine = RoutineFor(entry.info, event);
     if (!entry.enabled || !entry.module || routine == 0) continue;
@@ -265,7 +265,7 @@ bool PluginList::CallSettings(int32_t id, intptr_t owner) {
   std::shared_ptr<LoadedModule> module;
   intptr_t routine = 0;
   {
-    EngineLock lock(mutex_);
+    MutexLock lock(mutex_);
     for (const PluginEntry& entry : entries_) {
       if (entry.id != id) continue;
       if (entry.enabled && entry.module) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/RobotClient.h"
-#include "engine/ThreadAnnotations.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 #include "pluginhost/zpl.h"
 
 struct DynLib;
@@ -106,11 +106,11 @@ class PluginList {
   // Marks the module released; frees now what may be freed.
   void ReleaseModule(std::shared_ptr<LoadedModule> module);
 
-  mutable EngineMutex mutex_;
-  std::vector<PluginEntry> entries_ ENGINE_GUARDED_BY(mutex_);
-  std::vector<std::shared_ptr<LoadedModule>> releasedModules_ ENGINE_GUARDED_BY(mutex_);
-  size_t freesInProgress_ ENGINE_GUARDED_BY(mutex_) = 0;  // taken off releasedModules_, FreeDynLib running
-  int32_t highestIssuedId_ ENGINE_GUARDED_BY(mutex_) = 1;
+  mutable Mutex mutex_;
+  std::vector<PluginEntry> entries_ ZUVO_GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<LoadedModule>> releasedModules_ ZUVO_GUARDED_BY(mutex_);
+  size_t freesInProgress_ ZUVO_GUARDED_BY(mutex_) = 0;  // taken off releasedModules_, FreeDynLib running
+  int32_t highestIssuedId_ ZUVO_GUARDED_BY(mutex_) = 1;
 };
 
 // `hooks` with the three plug-in notifications of the engine filled in to notify `list`.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/FileFinder.h"
+#include "zuvo/platform/FileFinder.h"
 #include "pluginhost/HostFunctions.h"
 #include "pluginhost/PeExports.h"
 #include "zuvo/platform/DynLib.h"

@@ -1,4 +1,4 @@
-#include "engine/FileFinder.h"
+#include "zuvo/platform/FileFinder.h"
 
 #include "zuvo/platform/File.h"
 

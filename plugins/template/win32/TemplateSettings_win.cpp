@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TemplateSettings.h"
+#include "../TemplateSettings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the map is freed, so no thread ending after the library is unmapped calls into it.
 #include <pthread.h>
 
-#include "UinBookState.h"
+#include "../UinBookState.h"
 
 namespace {
 
