@@ -72,9 +72,9 @@ TEST(RobotSession, EveryKindIsAnsweredFromAThesaurus) {
     ToggleRobot(robot);
   }
 
-  JsonValue sent = SimGet("/__sim/sent");
+  nlohmann::json sent = SimGet("/__sim/sent");
   ASSERT_EQ(sent.size(), 4u);
-  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i]["text"].text, GbkToUtf8("你好呀"));
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i]["text"], GbkToUtf8("你好呀"));
   const char* rows[] = {
       "接收至：20001：内容：你好",
       "发送至：20001：内容：你好呀",

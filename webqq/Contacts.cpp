@@ -2,6 +2,7 @@
 // information and the own signature line.
 #include "webqq/ContactLists.h"
 #include "webqq/MessageText.h"
+#include "webqq/RequestForm.h"
 #include "webqq/UinBookLink.h"
 #include "webqq/WebQQClient.h"
 #include "webqq/transport/TextCodec.h"
@@ -20,8 +21,8 @@ NumberLookup WebQQClient::Lookup() {
 
 bool WebQQClient::LoadFriends(std::vector<FriendEntry>* friends, std::vector<FriendCategory>* categories) {
   const std::string reply = Utf8ToLocal(ApiCall(
-      "/api/get_user_friends2", "r=%7B%22h%22%3A%22hello%22%2C%22hash%22%3A%22" + ListHash() +
-                                    "%22%2C%22vfwebqq%22%3A%22" + CurrentSession()->tokens.vfwebqq + "%22%7D"));
+      "/api/get_user_friends2",
+      RForm().Text("h", "hello").Text("hash", ListHash()).Text("vfwebqq", CurrentSession()->tokens.vfwebqq).Body()));
   if (reply.empty()) return false;
   DecodeFriendList(reply, Lookup(), friends, categories);
   return true;
@@ -30,7 +31,7 @@ bool WebQQClient::LoadFriends(std::vector<FriendEntry>* friends, std::vector<Fri
 bool WebQQClient::LoadGroups(std::vector<GroupEntry>* groups) {
   const std::string reply = Utf8ToLocal(ApiCall(
       "/api/get_group_name_list_mask2",
-      "r=%7B%22hash%22%3A%22" + ListHash() + "%22%2C%22vfwebqq%22%3A%22" + CurrentSession()->tokens.vfwebqq + "%22%7D"));
+      RForm().Text("hash", ListHash()).Text("vfwebqq", CurrentSession()->tokens.vfwebqq).Body()));
   if (reply.empty()) return false;
   DecodeGroupList(reply, Lookup(), groups);
   return true;
@@ -74,5 +75,5 @@ void WebQQClient::SetOwnLongNick(const std::string& text) {
   // Sent as a JSON string, URL-encoded as UTF-8 like every other form value, so that a quote,
   // "&" or "%" cannot break the request and the service reads the characters it was sent.
   ApiCall("/api/set_long_nick2",
-          "r=%7B%22nlk%22%3A%22" + FormJsonText(text) + "%22%2C%22vfwebqq%22%3A%22" + CurrentSession()->tokens.vfwebqq + "%22%7D");
+          RForm().Text("nlk", FormJsonText(text)).Text("vfwebqq", CurrentSession()->tokens.vfwebqq).Body());
 }

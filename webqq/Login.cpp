@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "webqq/RequestForm.h"
 #include "webqq/WebQQClient.h"
 #include "webqq/transport/HttpTransport.h"
 #include "webqq/transport/Md5.h"
@@ -81,11 +82,13 @@ std::string ActionValue() {
 }
 
 std::string BuildLogin2Body(int32_t status, std::string_view ptwebqq, std::string_view clientid) {
-  std::string body = "r=%7B%22status%22%3A%22";
-  body.append(StatusName(status)).append("%22%2C%22ptwebqq%22%3A%22").append(ptwebqq);
-  body.append("%22%2C%22passwd_sig%22%3A%22%22%2C%22clientid%22%3A%22").append(clientid);
-  body.append("%22%2C%22psessionid%22%3Anull%7D&clientid=").append(clientid);
-  return body.append("&psessionid=null");
+  return RForm()
+      .Text("status", StatusName(status))
+      .Text("ptwebqq", ptwebqq)
+      .Text("passwd_sig", "")
+      .Text("clientid", clientid)
+      .Value("psessionid", "null")
+      .Body(clientid, "null");
 }
 
 void AddPgvPvidCookie(CookieJar& jar) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "webqq/RequestForm.h"
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
 
@@ -40,19 +41,26 @@ std::vector<std::string> FaceNumbers(const std::string& text) {
   return numbers;
 }
 
-const char kFontPart[] = "%5C%22%2C%5B%5C%22font%5C%22%2C%7B%5C%22name%5C%22%3A%5C%22";
-
-std::string FontPart(const ChatFont& font) {
-  return std::string(kFontPart) + UrlEncode(font.name) + "%5C%22%2C%5C%22size%5C%22%3A%5C%22" +
-         std::to_string(font.size) + "%5C%22%2C%5C%22style%5C%22%3A%5B" + BoolToText(font.bold) + "%2C" +
-         BoolToText(font.italic) + "%2C" + BoolToText(font.underline) + "%5D%2C%5C%22color%5C%22%3A%5C%22" +
-         ColorToHex(font.color) + "%5C%22%7D%5D%5D%22%2C%22msg_id%22%3A" + NewMessageId();
+// A piece of the content array, which travels as a JSON string: its quotes are escaped once
+// more, then it is URL-encoded like the rest of the form.
+std::string ContentJson(const std::string& json) {
+  std::string escaped;
+  for (char c : json) {
+    if (c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return UrlEncode(escaped);
 }
 
-std::string Tail(const SendTokens& tokens, bool session) {
-  return std::string(session ? "%2C%22service_type%22%3A0" : "") + "%2C%22clientid%22%3A%22" + tokens.clientid +
-         "%22%2C%22psessionid%22%3A%22" + tokens.psessionid + "%22%7D&clientid=" + tokens.clientid +
-         "&psessionid=" + tokens.psessionid;
+std::string FontElement(const ChatFont& font) {
+  const std::string style = BoolToText(font.bold) + "," + BoolToText(font.italic) + "," + BoolToText(font.underline);
+  return ContentJson(R"(,["font",{"name":")") + UrlEncode(font.name) + ContentJson(R"(","size":")") +
+         std::to_string(font.size) + ContentJson(R"(","style":[)" + style + R"(],"color":")") +
+         ColorToHex(font.color) + ContentJson(R"("}])");
+}
+
+std::string SessionBody(RForm& form, const SendTokens& tokens) {
+  return form.Text("clientid", tokens.clientid).Text("psessionid", tokens.psessionid).Body(tokens.clientid, tokens.psessionid);
 }
 
 }  // namespace
@@ -86,31 +94,36 @@ void ApplyFontDefaults(ChatFont* font) {
 bool BuildSendRequest(int kind, const std::string& target, const std::string& text, const ChatFont& font,
                       const std::string& signature, const SendTokens& tokens, std::string* path, std::string* body) {
   const std::string escaped = EscapeMessageText(text);
+  // ["text",["font",{...}]]; the temporary-session form encodes its text element in one piece.
+  const std::string fontElement = FontElement(font);
+  const std::string content =
+      ContentJson(R"([")") + UrlEncode(escaped) + ContentJson(R"(")") + fontElement + ContentJson("]");
+  const std::string sessionContent =
+      ContentJson("[") + UrlEncode("\\\"" + escaped + "\\\"") + fontElement + ContentJson("]");
+  RForm form;
   switch (kind) {
     case 0:
       *path = "/channel/send_buddy_msg2";
-      *body = "r=%7B%22to%22%3A" + target + "%2C%22face%22%3A603%2C%22content%22%3A%22%5B%5C%22" +
-              UrlEncode(escaped) + FontPart(font) + Tail(tokens, false);
-      return true;
+      form.Value("to", target).Value("face", "603").Text("content", content).Value("msg_id", NewMessageId());
+      break;
     case 1:
       *path = "/channel/send_qun_msg2";
-      *body = "r=%7B%22group_uin%22%3A" + target + "%2C%22content%22%3A%22%5B%5C%22" + UrlEncode(escaped) +
-              FontPart(font) + Tail(tokens, false);
-      return true;
+      form.Value("group_uin", target).Text("content", content).Value("msg_id", NewMessageId());
+      break;
     case 2:
       *path = "/channel/send_sess_msg2";
-      *body = "r=%7B%22to%22%3A" + target + "%2C%22group_sig%22%3A%22" + signature +
-              "%22%2C%22face%22%3A561%2C%22content%22%3A%22%5B" + UrlEncode("\\\"" + escaped + "\\\"") +
-              FontPart(font).substr(6) + Tail(tokens, true);
-      return true;
+      form.Value("to", target).Text("group_sig", signature).Value("face", "561").Text("content", sessionContent);
+      form.Value("msg_id", NewMessageId()).Value("service_type", "0");
+      break;
     case 3:
       *path = "/channel/send_discu_msg2";
-      *body = "r=%7B%22did%22%3A%22" + target + "%22%2C%22content%22%3A%22%5B%5C%22" + UrlEncode(escaped) +
-              FontPart(font) + Tail(tokens, false);
-      return true;
+      form.Text("did", target).Text("content", content).Value("msg_id", NewMessageId());
+      break;
     default:
       return false;
   }
+  *body = SessionBody(form, tokens);
+  return true;
 }
 
 std::string FormJsonText(const std::string& text) {

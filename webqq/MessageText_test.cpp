@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Json.h"
+#include <nlohmann/json.hpp>
+
 #include "zuvo/platform/Text.h"
 
 namespace {
@@ -21,17 +22,17 @@ std::string UrlDecode(const std::string& text) {
 }
 
 // The form value r, decoded the way the service decodes it: URL, then JSON.
-JsonValue FormValueR(const std::string& body) {
+nlohmann::json FormValueR(const std::string& body) {
   size_t end = body.find("&clientid=");
-  JsonValue r;
-  EXPECT_TRUE(ParseJson(UrlDecode(body.substr(2, end - 2)), &r)) << body;
+  nlohmann::json r = nlohmann::json::parse(UrlDecode(body.substr(2, end - 2)), nullptr, false);
+  EXPECT_FALSE(r.is_discarded()) << body;
   return r;
 }
 
 // The content array inside r, decoded a second time.
-JsonValue ContentOf(const std::string& body) {
-  JsonValue content;
-  EXPECT_TRUE(ParseJson(FormValueR(body)["content"].text, &content));
+nlohmann::json ContentOf(const std::string& body) {
+  nlohmann::json content = nlohmann::json::parse(FormValueR(body).value("content", ""), nullptr, false);
+  EXPECT_FALSE(content.is_discarded()) << body;
   return content;
 }
 
@@ -54,19 +55,19 @@ TEST(MessageText, TextSurvivesBothJsonLevels) {
   };
   for (const Case& c : cases) {
     for (int kind : {0, 1, 2, 3}) {
-      JsonValue content = ContentOf(Body(kind, c.text));
+      nlohmann::json content = ContentOf(Body(kind, c.text));
       SCOPED_TRACE(std::string(c.text) + " kind " + std::to_string(kind));
       ASSERT_EQ(content.size(), c.elements.size() + 1);
       for (size_t i = 0; i < c.elements.size(); ++i) {
         const std::string& want = c.elements[i];
         if (want.size() > 1 && want[0] == '#') {
-          EXPECT_EQ(content[i][0].text, "face");
-          EXPECT_EQ(content[i][1].number, std::stod(want.substr(1)));
+          EXPECT_EQ(content[i][0], "face");
+          EXPECT_EQ(content[i][1], std::stod(want.substr(1)));
         } else {
-          EXPECT_EQ(content[i].text, want);
+          EXPECT_EQ(content[i], want);
         }
       }
-      EXPECT_EQ(content[c.elements.size()][0].text, "font");
+      EXPECT_EQ(content[c.elements.size()][0], "font");
     }
   }
 }
@@ -81,25 +82,25 @@ TEST(MessageText, FormValueOfEachKind) {
   EXPECT_EQ(font.name, "宋体");
   EXPECT_EQ(font.size, 9);
 
-  JsonValue friendValue = FormValueR(Body(0, "hi", font));
-  EXPECT_EQ(friendValue["to"].number, 2001);
-  EXPECT_EQ(friendValue["face"].number, 603);
-  EXPECT_EQ(friendValue["clientid"].text, "1234567");
-  EXPECT_EQ(friendValue["psessionid"].text, "ps1");
-  EXPECT_GE(friendValue["msg_id"].number, 10000000);
-  JsonValue fontElement = ContentOf(Body(0, "hi", font))[1][1];
-  EXPECT_EQ(fontElement["name"].text, "\xE5\xAE\x8B\xE4\xBD\x93");
-  EXPECT_EQ(fontElement["size"].text, "9");
-  EXPECT_EQ(fontElement["color"].text, "0080FF");
-  EXPECT_EQ(fontElement["style"][0].number, 1);
-  EXPECT_EQ(fontElement["style"][1].number, 0);
+  nlohmann::json friendValue = FormValueR(Body(0, "hi", font));
+  EXPECT_EQ(friendValue["to"], 2001);
+  EXPECT_EQ(friendValue["face"], 603);
+  EXPECT_EQ(friendValue["clientid"], "1234567");
+  EXPECT_EQ(friendValue["psessionid"], "ps1");
+  EXPECT_GE(friendValue["msg_id"], 10000000);
+  nlohmann::json fontElement = ContentOf(Body(0, "hi", font))[1][1];
+  EXPECT_EQ(fontElement["name"], "\xE5\xAE\x8B\xE4\xBD\x93");
+  EXPECT_EQ(fontElement["size"], "9");
+  EXPECT_EQ(fontElement["color"], "0080FF");
+  EXPECT_EQ(fontElement["style"][0], 1);
+  EXPECT_EQ(fontElement["style"][1], 0);
 
-  EXPECT_EQ(FormValueR(Body(1, "hi"))["group_uin"].number, 2001);
-  JsonValue session = FormValueR(Body(2, "hi"));
-  EXPECT_EQ(session["group_sig"].text, "sig");
-  EXPECT_EQ(session["face"].number, 561);
-  EXPECT_EQ(session["service_type"].number, 0);
-  EXPECT_EQ(FormValueR(Body(3, "hi"))["did"].text, "2001");
+  EXPECT_EQ(FormValueR(Body(1, "hi"))["group_uin"], 2001);
+  nlohmann::json session = FormValueR(Body(2, "hi"));
+  EXPECT_EQ(session["group_sig"], "sig");
+  EXPECT_EQ(session["face"], 561);
+  EXPECT_EQ(session["service_type"], 0);
+  EXPECT_EQ(FormValueR(Body(3, "hi"))["did"], "2001");
 
   std::string path = "unchanged", body = "unchanged";
   EXPECT_FALSE(BuildSendRequest(4, "1", "x", font, "", SendTokens(), &path, &body));
@@ -117,9 +118,9 @@ TEST(MessageText, ValueFormats) {
     EXPECT_EQ(id.substr(4), "0000");
     EXPECT_GE(std::stoi(id.substr(0, 4)), 1000);
   }
-  JsonValue value;
-  ASSERT_TRUE(ParseJson("\"" + UrlDecode(FormJsonText("a\"b\\c&d%e+f\r\n宋")) + "\"", &value));
-  EXPECT_EQ(value.text, "a\"b\\c&d%e+f\r\n\xE5\xAE\x8B");
+  const nlohmann::json value =
+      nlohmann::json::parse("\"" + UrlDecode(FormJsonText("a\"b\\c&d%e+f\r\n宋")) + "\"", nullptr, false);
+  EXPECT_EQ(value, "a\"b\\c&d%e+f\r\n\xE5\xAE\x8B");
 }
 
 }  // namespace

@@ -57,35 +57,35 @@ TEST_F(MessagingSim, EveryKindArrivesAsTheRobotMeantIt) {
     ASSERT_TRUE(client->SendMessage(c.kind, c.target, "引号\"斜杠\\换行\r\n回车[br]脸[/14]hi[/]x", font, c.group)) << c.kind;
     EXPECT_EQ(font.name, "宋体");
     EXPECT_EQ(font.size, 9);
-    JsonValue sent = SimGet("/__sim/sent");
+    nlohmann::json sent = SimGet("/__sim/sent");
     ASSERT_EQ(sent.size(), before + 1);
-    const JsonValue& last = sent[before];
+    nlohmann::json& last = sent[before];
     SCOPED_TRACE("kind " + std::to_string(c.kind));
-    EXPECT_EQ(last["kind"].number, c.kind);
-    EXPECT_EQ(last["to"].text, c.to);
-    EXPECT_EQ(last["group"].text, c.sentGroup);
+    EXPECT_EQ(last["kind"], c.kind);
+    EXPECT_EQ(last["to"], c.to);
+    EXPECT_EQ(last["group"], c.sentGroup);
     ASSERT_EQ(last["elements"].size(), 3u);
-    EXPECT_EQ(last["elements"][0].text, Utf8("引号\"斜杠\\换行\n回车\r脸"));
-    EXPECT_EQ(last["elements"][1]["face"].number, 14);
-    EXPECT_EQ(last["elements"][2].text, "hi[/]x");  // the empty placeholder stays text
-    EXPECT_EQ(last["font"]["name"].text, Utf8("宋体"));
-    EXPECT_EQ(last["font"]["size"].text, "9");
-    EXPECT_EQ(last["font"]["color"].text, "0080FF");
+    EXPECT_EQ(last["elements"][0], Utf8("引号\"斜杠\\换行\n回车\r脸"));
+    EXPECT_EQ(last["elements"][1]["face"], 14);
+    EXPECT_EQ(last["elements"][2], "hi[/]x");  // the empty placeholder stays text
+    EXPECT_EQ(last["font"]["name"], Utf8("宋体"));
+    EXPECT_EQ(last["font"]["size"], "9");
+    EXPECT_EQ(last["font"]["color"], "0080FF");
   }
 
   ChatFont font;
   size_t before = SimGet("/__sim/sent").size();
   EXPECT_TRUE(client->SendMessage(0, "2001", "[/14]hi", font, ""));
-  JsonValue elements = SimGet("/__sim/sent")[before]["elements"];
+  nlohmann::json elements = SimGet("/__sim/sent")[before]["elements"];
   ASSERT_EQ(elements.size(), 3u);
-  EXPECT_EQ(elements[0].text, "");
-  EXPECT_EQ(elements[1]["face"].number, 14);
-  EXPECT_EQ(elements[2].text, "hi");
+  EXPECT_EQ(elements[0], "");
+  EXPECT_EQ(elements[1]["face"], 14);
+  EXPECT_EQ(elements[2], "hi");
 
   EXPECT_FALSE(client->SendMessage(4, "2001", "hi", font, ""));
   EXPECT_EQ(SimGet("/__sim/sent").size(), before + 1);
   EXPECT_TRUE(client->Shake("2001"));
-  EXPECT_EQ(SimGet("/__sim/shakes")[0]["to"].text, "2001");
+  EXPECT_EQ(SimGet("/__sim/shakes")[0]["to"], "2001");
 }
 
 TEST_F(MessagingSim, LongTextsAreRefusedWholeAndAcceptedInParts) {
@@ -94,10 +94,10 @@ TEST_F(MessagingSim, LongTextsAreRefusedWholeAndAcceptedInParts) {
   ChatFont font;
   EXPECT_FALSE(client->SendMessage(0, "2001", text, font, ""));
   for (const std::string& part : SplitLongText(text)) EXPECT_TRUE(client->SendMessage(0, "2001", part, font, ""));
-  JsonValue sent = SimGet("/__sim/sent");
+  nlohmann::json sent = SimGet("/__sim/sent");
   EXPECT_GT(sent.size(), 1u);
   std::string joined;
-  for (size_t i = 0; i < sent.size(); ++i) joined += sent[i]["text"].text;
+  for (size_t i = 0; i < sent.size(); ++i) joined += sent[i]["text"].get<std::string>();
   EXPECT_EQ(joined, Utf8(text));
 }
 
@@ -148,19 +148,19 @@ TEST_F(MessagingSim, FriendRequestAnswersAndTheSignature) {
   EXPECT_EQ(client->ReplyFriendRequest(4, "80004", "", 0, ""), "");
   EXPECT_EQ(SimGet("/__sim/requests").size(), requests);
 
-  JsonValue answers = SimGet("/__sim/friend_answers");
+  nlohmann::json answers = SimGet("/__sim/friend_answers");
   ASSERT_EQ(answers.size(), 3u);
-  EXPECT_EQ(answers[0]["action"].text, "allow_and_add");
-  EXPECT_EQ(answers[0]["account"].text, "80001");
-  EXPECT_EQ(answers[0]["gid"].text, "2");
-  EXPECT_EQ(answers[0]["mname"].text, Utf8(remark));
-  EXPECT_EQ(answers[1]["action"].text, "allow");
-  EXPECT_EQ(answers[1]["account"].text, "80002");
-  EXPECT_EQ(answers[2]["action"].text, "deny");
-  EXPECT_EQ(answers[2]["msg"].text, Utf8("不认识 \"你\""));
+  EXPECT_EQ(answers[0]["action"], "allow_and_add");
+  EXPECT_EQ(answers[0]["account"], "80001");
+  EXPECT_EQ(answers[0]["gid"], "2");
+  EXPECT_EQ(answers[0]["mname"], Utf8(remark));
+  EXPECT_EQ(answers[1]["action"], "allow");
+  EXPECT_EQ(answers[1]["account"], "80002");
+  EXPECT_EQ(answers[2]["action"], "deny");
+  EXPECT_EQ(answers[2]["msg"], Utf8("不认识 \"你\""));
 
   client->SetOwnLongNick("新签名 & 100%");
-  EXPECT_EQ(SimGet("/__sim/long_nicks")[0]["lnick"].text, Utf8("新签名 & 100%"));
+  EXPECT_EQ(SimGet("/__sim/long_nicks")[0]["lnick"], Utf8("新签名 & 100%"));
 }
 
 }  // namespace

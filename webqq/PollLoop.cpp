@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "webqq/RequestForm.h"
 #include "webqq/WebQQClient.h"
 #include "webqq/transport/HttpTransport.h"
+#include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
 
 namespace {
@@ -30,9 +32,12 @@ constexpr int64_t kRetiredPollGraceMilliseconds = 2000;
 constexpr int64_t kKickNoticeWaitMilliseconds = 1000;
 
 std::string PollBody(const LoginTokens& tokens) {
-  return "r=%7B%22clientid%22%3A%22" + tokens.clientid + "%22%2C%22psessionid%22%3A%22" +
-         tokens.psessionid + "%22%2C%22key%22%3A0%2C%22ids%22%3A%5B%5D%7D&clientid=" +
-         tokens.clientid + "&psessionid=" + tokens.psessionid;
+  return RForm()
+      .Text("clientid", tokens.clientid)
+      .Text("psessionid", tokens.psessionid)
+      .Value("key", "0")
+      .Value("ids", UrlEncode("[]"))
+      .Body(tokens.clientid, tokens.psessionid);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ namespace {
 
 const char kLoggedIn[] = "登录成功!";
 
-JsonValue Requests(const std::string& path) { return SimGet("/__sim/requests?path=" + path); }
+nlohmann::json Requests(const std::string& path) { return SimGet("/__sim/requests?path=" + path); }
 
 size_t RequestCount(const std::string& path) { return Requests(path).size(); }
 
-JsonValue Statuses() { return SimGet("/__sim/statuses"); }
+nlohmann::json Statuses() { return SimGet("/__sim/statuses"); }
 
 void AddAccount(const std::string& options = "") {
   SimPost("/__sim/accounts",
@@ -136,10 +136,10 @@ TEST_F(WebQQClientSim, LoginWithoutCaptchaThenChannelLogin) {
   EXPECT_NE(tokens.psessionid, "");
   EXPECT_NE(tokens.vfwebqq, "");
   EXPECT_TRUE(tokens.clientid.size() == 7 || tokens.clientid.size() == 8) << tokens.clientid;
-  const JsonValue statuses = Statuses();
+  nlohmann::json statuses = Statuses();
   ASSERT_EQ(statuses.size(), 1u);
-  EXPECT_EQ(statuses[0]["status"].text, "busy");
-  EXPECT_EQ(statuses[0]["via"].text, "login2");
+  EXPECT_EQ(statuses[0]["status"], "busy");
+  EXPECT_EQ(statuses[0]["via"], "login2");
 }
 
 TEST_F(WebQQClientSim, CaptchaAnsweredWithANewPictureFirst) {
@@ -151,9 +151,9 @@ TEST_F(WebQQClientSim, CaptchaAnsweredWithANewPictureFirst) {
   ASSERT_EQ(prompt.pictures.size(), 2u);
   EXPECT_EQ(prompt.askedFor, "10001");
   EXPECT_EQ(prompt.pictures[1].substr(1, 3), "PNG");
-  const JsonValue pictures = Requests("/getimage");
+  nlohmann::json pictures = Requests("/getimage");
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(pictures[0]["query"].text, pictures[1]["query"].text);  // one address for every picture
+  EXPECT_EQ(pictures[0]["query"], pictures[1]["query"]);  // one address for every picture
   EXPECT_TRUE(client.Login2(kStatusOnline));
 }
 
@@ -213,13 +213,13 @@ TEST_F(WebQQClientSim, LogoutChangeStatusAndReconnect) {
   EXPECT_TRUE(client.IsOnline());
   EXPECT_EQ(client.GetStatus(), kStatusBusy);
 
-  JsonValue statuses = Statuses();
+  nlohmann::json statuses = Statuses();
   const char* const expected[][2] = {
       {"online", "login2"}, {"away", "change_status2"}, {"offline", "change_status2"}, {"busy", "login2"}};
   ASSERT_EQ(statuses.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(statuses[i]["status"].text, expected[i][0]) << i;
-    EXPECT_EQ(statuses[i]["via"].text, expected[i][1]) << i;
+    EXPECT_EQ(statuses[i]["status"], expected[i][0]) << i;
+    EXPECT_EQ(statuses[i]["via"], expected[i][1]) << i;
   }
 
   std::string message;
@@ -230,9 +230,9 @@ TEST_F(WebQQClientSim, LogoutChangeStatusAndReconnect) {
   client.Logout();
   EXPECT_FALSE(client.IsOnline());
   EXPECT_EQ(client.GetStatus(), kStatusOffline);
-  const JsonValue logouts = Requests("/channel/logout2");
+  nlohmann::json logouts = Requests("/channel/logout2");
   ASSERT_EQ(logouts.size(), 1u);
-  const std::string query = logouts[0]["query"].text;
+  const std::string query = logouts[0]["query"].get<std::string>();
   const size_t stampAt = query.rfind("&t");  // "&t" and the stamp at once, no "="
   ASSERT_NE(stampAt, std::string::npos) << query;
   const std::string stamp = query.substr(stampAt + 2);

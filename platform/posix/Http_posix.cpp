@@ -90,6 +90,9 @@ bool PerformRawHttpRequest(const RawHttpRequest& request, RawHttpResponse* respo
   curl_slist* headers = HeaderList(request);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // HTTP/1.1 as WinHTTP speaks it: over HTTP/2 header names arrive in lower case, and the
+  // cookie rule reads "Set-Cookie" in exact case.
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);

@@ -43,8 +43,8 @@ class Lookup : public ::testing::Test {
     return texts;
   }
   size_t SearchRequests() {
-    JsonValue requests = SimGet("/__sim/requests?path=/search/word");
-    return requests.kind == JsonValue::Kind::Array ? requests.size() : 0;
+    nlohmann::json requests = SimGet("/__sim/requests?path=/search/word");
+    return requests.is_array() ? requests.size() : 0;
   }
 
   FakeRobotClient client;
@@ -60,9 +60,9 @@ TEST_F(Lookup, ThreeSpellingsOfTheCommandLookUpTheSameWord) {
   }
   size_t before = SearchRequests();
   EXPECT_EQ(Command("#百科　电脑"), 1);
-  JsonValue requests = SimGet("/__sim/requests?path=/search/word");
+  nlohmann::json requests = SimGet("/__sim/requests?path=/search/word");
   ASSERT_EQ(SearchRequests(), before + 1);
-  EXPECT_NE(requests[requests.size() - 1]["query"].text.find("word=%E7%94%B5%E8%84%91&pic=1&sug=1&enc=utf8"),
+  EXPECT_NE(requests[requests.size() - 1]["query"].get<std::string>().find("word=%E7%94%B5%E8%84%91&pic=1&sug=1&enc=utf8"),
             std::string::npos);
   // Character references are passed on as the page has them.
   EXPECT_EQ(Queued(), (std::vector<std::string>{"u1:电脑是一种计算机器&amp;工具"}));

@@ -22,14 +22,14 @@ std::string SimPost(const std::string& path, const std::string& jsonBody) {
   return PerformRawHttpRequest(request, &response) ? response.body : "";
 }
 
-JsonValue SimGet(const std::string& path) {
+nlohmann::json SimGet(const std::string& path) {
   RawHttpRequest request;
   request.url = SimBaseUrl() + path;
   request.timeoutMilliseconds = 10000;
   RawHttpResponse response;
-  JsonValue value;
-  if (PerformRawHttpRequest(request, &response)) ParseJson(response.body, &value);
-  return value;
+  if (!PerformRawHttpRequest(request, &response)) return nullptr;
+  nlohmann::json value = nlohmann::json::parse(response.body, nullptr, false);
+  return value.is_discarded() ? nullptr : value;
 }
 
 ServiceAddresses SimServiceAddresses() {

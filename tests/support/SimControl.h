@@ -2,9 +2,9 @@
 // comes from ZUVO_SIM_URL, which tools/with-sim sets.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "Json.h"
 #include "webqq/transport/ServiceAddresses.h"
 
 // "" when the test runs without a simulator.
@@ -13,7 +13,7 @@ std::string SimBaseUrl();
 // POST a JSON body (UTF-8) to a control call; the answer's body, "" on failure.
 std::string SimPost(const std::string& path, const std::string& jsonBody);
 // GET a control call and parse its JSON answer; a null value on failure.
-JsonValue SimGet(const std::string& path);
+nlohmann::json SimGet(const std::string& path);
 
 // Every server role of the client at the simulator.
 ServiceAddresses SimServiceAddresses();

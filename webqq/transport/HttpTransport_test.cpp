@@ -49,20 +49,19 @@ TEST(HttpTransport, NoAnswerGivesEmptyBodyAndCookies) {
 
 namespace {
 
-JsonValue LastRequestTo(const JsonValue& log, const std::string& path) {
+nlohmann::json LastRequestTo(const nlohmann::json& log, const std::string& path) {
   for (size_t i = log.size(); i-- > 0;) {
-    if (log[i]["path"].text == path) return log[i];
+    if (log[i].value("path", "") == path) return log[i];
   }
-  return JsonValue();
+  return nullptr;
 }
 
 // The value of the first header line of that name, and how many lines carry it.
-std::pair<std::string, int> HeaderLine(const JsonValue& record, const std::string& name) {
+std::pair<std::string, int> HeaderLine(const nlohmann::json& record, const std::string& name) {
   std::pair<std::string, int> found{"", 0};
-  const JsonValue& lines = record["header_lines"];
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i][0].text != name) continue;
-    if (found.second++ == 0) found.first = lines[i][1].text;
+  for (const nlohmann::json& line : record.value("header_lines", nlohmann::json::array())) {
+    if (line[0] != name) continue;
+    if (found.second++ == 0) found.first = line[1].get<std::string>();
   }
   return found;
 }
@@ -91,11 +90,11 @@ TEST_F(HttpTransportSim, MethodAndTheFixedHeaderBlockOnEveryRequest) {
     request.bodyText = c.body;
     request.cookie = c.cookie;
     PerformHttpRequest(request);
-    JsonValue record = LastRequestTo(SimGet("/__sim/requests?path=/probe"), "/probe");
+    nlohmann::json record = LastRequestTo(SimGet("/__sim/requests?path=/probe"), "/probe");
     SCOPED_TRACE(std::string("method \"") + c.method + "\"");
-    EXPECT_EQ(record["method"].text, c.sentMethod);
-    EXPECT_EQ(record["query"].text, "x=1&y=%E5%AE%8B");
-    EXPECT_EQ(record["body"].text, c.body);
+    EXPECT_EQ(record["method"], c.sentMethod);
+    EXPECT_EQ(record["query"], "x=1&y=%E5%AE%8B");
+    EXPECT_EQ(record["body"], c.body);
     EXPECT_EQ(HeaderLine(record, "Referer"), std::make_pair(request.url, 1));
     EXPECT_EQ(HeaderLine(record, "Accept"), std::make_pair(std::string("*/*"), 1));
     EXPECT_EQ(HeaderLine(record, "Accept-Language"), std::make_pair(std::string("zh-cn"), 1));
@@ -113,14 +112,14 @@ TEST_F(HttpTransportSim, RedirectOffReadsTheRedirectsOwnCookies) {
   std::string cookies;
   EXPECT_EQ(PerformHttpRequest(request, &cookies), "moved\n");
   EXPECT_EQ(cookies, "a=1; b=2; ; ");
-  EXPECT_EQ(LastRequestTo(SimGet("/__sim/requests"), "/redirect_target").kind, JsonValue::Kind::Null);
+  EXPECT_TRUE(LastRequestTo(SimGet("/__sim/requests"), "/redirect_target").is_null());
 
   // Followed, the target is fetched, and only the final answer's cookies remain.
   request.noRedirect = false;
   std::string body = PerformHttpRequest(request, &cookies);
   EXPECT_NE(body.find("404"), std::string::npos);
   EXPECT_EQ(cookies, "");
-  EXPECT_EQ(LastRequestTo(SimGet("/__sim/requests"), "/redirect_target")["method"].text, "GET");
+  EXPECT_EQ(LastRequestTo(SimGet("/__sim/requests"), "/redirect_target")["method"], "GET");
 }
 
 TEST_F(HttpTransportSim, ADelayedAnswerEndsAtTheTimeOut) {
