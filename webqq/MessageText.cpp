@@ -5,20 +5,9 @@
 
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
-
-void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  std::string result;
-  size_t start = 0;
-  for (size_t found; (found = text->find(from, start)) != std::string::npos; start = found + from.size()) {
-    result.append(*text, start, found - start);
-    result += to;
-  }
-  result.append(*text, start, std::string::npos);
-  text->swap(result);
-}
 
 bool IsAllDigits(const std::string& text) {
   for (char c : text) {
@@ -59,12 +48,12 @@ std::string Tail(const SendTokens& tokens, bool session) {
 
 std::string EscapeMessageText(const std::string& text) {
   std::string escaped = text;
-  ReplaceAll(&escaped, "\\", "\\\\\\\\");
-  ReplaceAll(&escaped, "\"", "\\\\\\\"");
-  ReplaceAll(&escaped, "\r\n", "\\\\n");
-  ReplaceAll(&escaped, "[br]", "\\\\r");
+  GbkReplaceAll(&escaped, "\\", "\\\\\\\\");
+  GbkReplaceAll(&escaped, "\"", "\\\\\\\"");
+  GbkReplaceAll(&escaped, "\r\n", "\\\\n");
+  GbkReplaceAll(&escaped, "[br]", "\\\\r");
   for (const std::string& number : FaceNumbers(escaped))
-    ReplaceAll(&escaped, "[/" + number + "]", "\\\",[\\\"face\\\"," + number + "],\\\"");
+    GbkReplaceAll(&escaped, "[/" + number + "]", "\\\",[\\\"face\\\"," + number + "],\\\"");
   return escaped;
 }
 
