@@ -1,6 +1,6 @@
 #include "engine/ReplyTemplates.h"
 
-#include "engine/EngineText.h"
+#include "zuvo/platform/Text.h"
 
 void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text,
                                std::string_view message, const std::string& personUin,
@@ -22,7 +22,7 @@ void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text
       {"[ZuvoName]", sources.nickname}, {"[Kw]", message},      {"[Vn]", kRobotVersionText},
       {"[QName]", name},                {"[QLocation]", location}, {"[QQNumber]", number},
   };
-  for (const WordValue& step : kSteps) ReplaceWordEverywhere(text, step.word, step.value, true);
+  for (const WordValue& step : kSteps) GbkReplaceAll(text, step.word, step.value, true);
 }
 
 std::string FillReplyTemplates(const TemplateSources& sources, std::string_view text,

@@ -1,8 +1,8 @@
 #include "engine/RobotEngine.h"
 
-#include "engine/EngineText.h"
 #include "engine/LongText.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/Text.h"
 
 RobotSettings SharedRobotSettings::Get() const {
   MutexLock lock(mutex_);
@@ -35,6 +35,11 @@ RobotEngine::~RobotEngine() {
 }
 
 namespace {
+
+// The stored-list search itself, so an empty item finds the ";;" of an empty list.
+bool ListTextHasItem(std::string_view list, std::string_view item) {
+  return list.find(";" + std::string(item) + ";") != std::string_view::npos;
+}
 
 std::string GroupNumberOf(ContactLookup& contacts, const std::string& gid) {
   return contacts.LookupQQNumber(1, contacts.FindGroupCode(gid));
@@ -130,7 +135,7 @@ OutgoingMessage BuildOutgoingMessage(ContactLookup& contacts, int kind, const st
 
 void TakeOutShakeKeyword(const std::string& reply, OutgoingMessage* item) {
   item->content = reply;
-  item->shake = ReplaceWordEverywhere(&item->content, "[sk]", "", false) > 0;
+  item->shake = GbkReplaceAll(&item->content, "[sk]", "") > 0;
 }
 
 bool IsBlocked(const RobotSettings& settings, int kind, const std::string& displayId) {
