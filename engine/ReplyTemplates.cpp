@@ -11,7 +11,7 @@ void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text
   if (sources.contacts) {
     name = sources.contacts->GetStrangerInfo(kStrangerNickname, personUin);
     location = sources.contacts->GetStrangerInfo(kStrangerLocation, personUin);
-    if (!qqNumber) number = sources.contacts->LookupQQNumber(0, personUin);
+    if (!qqNumber) number = sources.contacts->LookupQQNumber(kNumberOfUin, personUin);
   }
   if (qqNumber) number = *qqNumber;
   struct WordValue {

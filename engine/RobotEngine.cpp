@@ -42,7 +42,7 @@ bool ListTextHasItem(std::string_view list, std::string_view item) {
 }
 
 std::string GroupNumberOf(ContactLookup& contacts, const std::string& gid) {
-  return contacts.LookupQQNumber(1, contacts.FindGroupCode(gid));
+  return contacts.LookupQQNumber(kNumberOfGroupCode, contacts.FindGroupCode(gid));
 }
 
 // Empty for kinds outside 0-3, which get no line.
@@ -50,16 +50,16 @@ std::string ReceivedLine(ContactLookup& contacts, int kind, const std::string& s
                          const std::string& sender, const std::string& content) {
   switch (kind) {
     case kKindFriend:
-      return "接收至：" + contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+      return "接收至：" + contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     case kKindGroup:
       return "接收至群：" + GroupNumberOf(contacts, source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     case kKindTemporary:
       return "接收至群：" + GroupNumberOf(contacts, source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：临时会话：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：临时会话：内容：" + content;
     case kKindDiscussion:
       return "接收至讨论组：" + contacts.FindDiscussionName(source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     default:
       return std::string();
   }
@@ -120,12 +120,12 @@ OutgoingMessage BuildOutgoingMessage(ContactLookup& contacts, int kind, const st
   item.kind = kind;
   item.target = source;
   switch (kind) {
-    case kKindFriend: item.displayId = contacts.LookupQQNumber(0, source); break;
+    case kKindFriend: item.displayId = contacts.LookupQQNumber(kNumberOfUin, source); break;
     case kKindGroup: item.displayId = GroupNumberOf(contacts, source); break;
     case kKindTemporary:
       item.target = sender;
       item.sessionGroup = source;
-      item.displayId = contacts.LookupQQNumber(0, sender);
+      item.displayId = contacts.LookupQQNumber(kNumberOfUin, sender);
       break;
     case kKindDiscussion: item.displayId = contacts.FindDiscussionName(source); break;
     default: break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "webqq/ServiceCodes.h"
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/Text.h"
@@ -76,23 +77,23 @@ bool BuildSendRequest(int kind, const std::string& target, const std::string& te
                       const std::string& signature, const SendTokens& tokens, std::string* path, std::string* body) {
   const std::string escaped = EscapeMessageText(text);
   switch (kind) {
-    case 0:
+    case kKindFriend:
       *path = "/channel/send_buddy_msg2";
       *body = "r=%7B%22to%22%3A" + target + "%2C%22face%22%3A603%2C%22content%22%3A%22%5B%5C%22" +
               UrlEncode(escaped) + FontPart(font) + Tail(tokens, false);
       return true;
-    case 1:
+    case kKindGroup:
       *path = "/channel/send_qun_msg2";
       *body = "r=%7B%22group_uin%22%3A" + target + "%2C%22content%22%3A%22%5B%5C%22" + UrlEncode(escaped) +
               FontPart(font) + Tail(tokens, false);
       return true;
-    case 2:
+    case kKindTemporary:
       *path = "/channel/send_sess_msg2";
       *body = "r=%7B%22to%22%3A" + target + "%2C%22group_sig%22%3A%22" + signature +
               "%22%2C%22face%22%3A561%2C%22content%22%3A%22%5B" + UrlEncode("\\\"" + escaped + "\\\"") +
               FontPart(font).substr(6) + Tail(tokens, true);
       return true;
-    case 3:
+    case kKindDiscussion:
       *path = "/channel/send_discu_msg2";
       *body = "r=%7B%22did%22%3A%22" + target + "%22%2C%22content%22%3A%22%5B%5C%22" + UrlEncode(escaped) +
               FontPart(font) + Tail(tokens, false);

@@ -149,10 +149,10 @@ struct ChatKindRow {
 };
 
 const ChatKindRow kChatKinds[] = {
-    {"message", 0, "\"from_uin\":", "\"from_uin\":"},
-    {"group_message", 1, "\"from_uin\":", "\"send_uin\":"},
-    {"sess_message", 2, "\"id\":", "\"from_uin\":"},
-    {"discu_message", 3, "\"did\":", "\"send_uin\":"},
+    {"message", kKindFriend, "\"from_uin\":", "\"from_uin\":"},
+    {"group_message", kKindGroup, "\"from_uin\":", "\"send_uin\":"},
+    {"sess_message", kKindTemporary, "\"id\":", "\"from_uin\":"},
+    {"discu_message", kKindDiscussion, "\"did\":", "\"send_uin\":"},
 };
 
 std::string NumberAfter(std::string_view piece, std::string_view key) {
