@@ -61,7 +61,7 @@ bool ParseOptions(int argc, char** argv, ConsoleOptions* options) {
       options->password = value;
     } else if (name == "--enable") {
       options->enableNames.push_back(value);
-    } else if (name == "--status" && ParseNumber(value, 0, 5, &options->status)) {
+    } else if (name == "--status" && ParseNumber(value, kStatusOnline, kStatusHidden, &options->status)) {
     } else if (name == "--send-pause" && ParseNumber(value, 0, 60000, &options->pacing.textDelayMs)) {
     } else {
       return false;
@@ -84,7 +84,7 @@ class ConsoleFormView : public LoginFormView {
   void ShowLoginStatus(int) override {}
   void AddAccountLine(const std::string&, const std::string&) override {}
   void RemoveAccountLine(const std::string&) override {}
-  bool AskOkCancel(const std::string&, const std::string&, int) override { return false; }
+  bool AskOkCancel(const std::string&, const std::string&, MessageBoxIcon) override { return false; }
 
   std::string accountNumber;
   std::string password;
