@@ -88,13 +88,7 @@ int ReadLoginStatus(const IniFile& file) {
 
 }  // namespace
 
-bool IsUsableQQNumber(std::string_view qqNumber) {
-  if (qqNumber.empty() || qqNumber.size() > 20) return false;
-  for (char c : qqNumber) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
+bool IsUsableQQNumber(std::string_view qqNumber) { return qqNumber.size() <= 20 && IsDecimalDigits(qqNumber); }
 
 std::string AccountListFilePath(std::string_view runDirectory) {
   return std::string(runDirectory) + "\\ZuvoRobot.ini";

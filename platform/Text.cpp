@@ -287,3 +287,10 @@ std::string GbkUpperAscii(std::string_view text) {
   }
   return out;
 }
+
+bool IsDecimalDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return !text.empty();
+}

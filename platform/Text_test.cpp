@@ -131,6 +131,9 @@ TEST(GbkText, SplitTrimAndUpperCase) {
 
   const Pair uppers[] = {{"abc1", "ABC1"}, {"\x81" "ab", "\x81" "aB"}, {"淺x", "淺X"}};
   for (const Pair& c : uppers) EXPECT_EQ(GbkUpperAscii(c.in), c.out) << c.in;
+
+  EXPECT_TRUE(IsDecimalDigits("0123456789"));
+  for (const char* text : {"", "12a", "-1", " 1", "１"}) EXPECT_FALSE(IsDecimalDigits(text)) << text;
 }
 
 TEST(Text, GbkTableIsTheSameOnEverySystem) {

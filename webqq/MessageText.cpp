@@ -10,13 +10,6 @@
 
 namespace {
 
-bool IsAllDigits(const std::string& text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
-
 // The face numbers in the order the placeholders appear; an empty placeholder "[/]" ends the
 // list. A placeholder that is not a number stays text (a face element must hold a number).
 std::vector<std::string> FaceNumbers(const std::string& text) {
@@ -25,7 +18,7 @@ std::vector<std::string> FaceNumbers(const std::string& text) {
   while (position != -1) {
     std::string value = TextBetween(text, "[/", "]", position, &position);
     if (value.empty()) break;
-    if (IsAllDigits(value)) numbers.push_back(value);
+    if (IsDecimalDigits(value)) numbers.push_back(value);
   }
   return numbers;
 }

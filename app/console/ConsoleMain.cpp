@@ -16,6 +16,7 @@
 #include "app/console/ConsoleSession.h"
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Process.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const char kUsage[] =
 
 // A whole decimal number from `low` to `high`; false for anything else.
 bool ParseNumber(const std::string& text, long low, long high, int* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.size() > 9 || !IsDecimalDigits(text)) return false;
   const long number = std::stol(text);
   if (number < low || number > high) return false;
   *value = static_cast<int>(number);

@@ -60,3 +60,6 @@ std::string_view GbkTrim(std::string_view text);
 
 // A-Z for a-z in single-byte characters; double-byte characters stay as they are.
 std::string GbkUpperAscii(std::string_view text);
+
+// True for a non-empty text of the digits 0-9 only.
+bool IsDecimalDigits(std::string_view text);
