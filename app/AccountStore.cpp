@@ -5,6 +5,7 @@
 #include "app/DefaultAvatar.h"
 #include "webqq/transport/PasswordScramble.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ const char kUserSection[] = "User";
 const char kAccountSection[] = "账号信息";
 const char kRobotSection[] = "机器人设置";
 const char kDeleteQuestion[] = "确定要删除该账号的所有数据吗？";
-const int kQuestionOkCancel = 33;
 
 enum class SettingEncoding { kText, kList, kBool, kInt };
 
@@ -63,15 +63,10 @@ std::string ListValue(const AccountList& accounts) {
 
 AccountList SplitListValue(std::string_view value) {
   AccountList entries;
-  size_t begin = 0;
-  while (begin < value.size()) {
-    size_t comma = value.find(',', begin);
-    if (comma == std::string_view::npos) comma = value.size();
-    std::string entry(value.substr(begin, comma - begin));
+  for (std::string_view entry : GbkSplit(value, ",")) {
     bool known = false;
     for (const std::string& e : entries) known = known || e == entry;
-    if (!entry.empty() && !known) entries.push_back(entry);
-    begin = comma + 1;
+    if (!entry.empty() && !known) entries.emplace_back(entry);
   }
   return entries;
 }
@@ -86,20 +81,14 @@ bool WriteUserSection(const AccountStore& store) {
 }
 
 int ReadLoginStatus(const IniFile& file) {
-  int status = file.GetInt(kAccountSection, "状态", kLoginStatusOnline);
+  int status = file.GetInt(kAccountSection, "状态", kStatusOnline);
   // A hand-edited value outside 0-5 would index past the status pictures.
-  return (status < kLoginStatusOnline || status > kLoginStatusLast) ? kLoginStatusOnline : status;
+  return (status < kStatusOnline || status > kStatusHidden) ? kStatusOnline : status;
 }
 
 }  // namespace
 
-bool IsUsableQQNumber(std::string_view qqNumber) {
-  if (qqNumber.empty() || qqNumber.size() > 20) return false;
-  for (char c : qqNumber) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
+bool IsUsableQQNumber(std::string_view qqNumber) { return qqNumber.size() <= 20 && IsDecimalDigits(qqNumber); }
 
 std::string AccountListFilePath(std::string_view runDirectory) {
   return std::string(runDirectory) + "\\ZuvoRobot.ini";
@@ -240,7 +229,7 @@ void LoadAccountList(AccountStore* store, LoginFormView* view) {
 bool RemoveAccount(AccountStore* store, LoginFormView* view, const std::string& qqNumber,
                    bool withData) {
   if (withData) {
-    if (!view->AskOkCancel("询问", kDeleteQuestion, kQuestionOkCancel)) return false;
+    if (!view->AskOkCancel("询问", kDeleteQuestion, MessageBoxIcon::kQuestion)) return false;
     if (IsUsableQQNumber(qqNumber)) {
       RemoveFolderTree(AccountFolderPath(store->runDirectory, qqNumber));
     }

@@ -43,8 +43,8 @@ class FakeLoginForm : public LoginFormView {
       }
     }
   }
-  bool AskOkCancel(const std::string& title, const std::string& text, int flags) override {
-    questions.push_back(title + "|" + text + "|" + std::to_string(flags));
+  bool AskOkCancel(const std::string& title, const std::string& text, MessageBoxIcon icon) override {
+    questions.push_back(title + "|" + text + "|" + (icon == MessageBoxIcon::kQuestion ? "question" : "other"));
     return answerOk;
   }
 
@@ -281,7 +281,7 @@ TEST_F(AccountStoreTest, RemovingWithDataAsksAndDeletesOnlyOnOk) {
   form.answerOk = false;
   EXPECT_FALSE(RemoveAccount(&store, &form, "10002", true));
   EXPECT_EQ(form.questions,
-            (std::vector<std::string>{"询问|确定要删除该账号的所有数据吗？|33"}));
+            (std::vector<std::string>{"询问|确定要删除该账号的所有数据吗？|question"}));
   EXPECT_TRUE(IsFolder(folder));
   EXPECT_EQ(store.accounts, (AccountList{"10002", "10001"}));
   EXPECT_EQ(form.accountText, "10002");

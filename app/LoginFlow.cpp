@@ -1,5 +1,7 @@
 #include "app/LoginFlow.h"
 
+#include "zuvo/platform/Text.h"
+
 namespace {
 
 const char kFourReasons[] =
@@ -7,9 +9,9 @@ const char kFourReasons[] =
     "3、无法获取服务器信息\r\n\r\n4、Zuvo机器人版本过低";
 const char kLoginCaption[] = "登 录";
 const char kCancelCaption[] = "取 消";
-const int kInformationFlags = 64;
+const MessageBoxStyle kInformationBox = {MessageBoxIcon::kInformation, MessageBoxButtons::kOk};
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) { return GbkFind(text, part) != std::string_view::npos; }
 
 void ShowIdle(LoginView& view) {
   view.ShowProgress("");
@@ -20,7 +22,7 @@ void ShowIdle(LoginView& view) {
 void ReportLoginFailure(LoginView& view, const std::string& result, std::atomic<bool>& inProgress) {
   if (result == "取消") return;
   if (result.empty()) {
-    view.ShowMessageBox("登录失败", kFourReasons, 0);
+    view.ShowMessageBox("登录失败", kFourReasons, {});
     return;
   }
   const AccountState state = ClassifyAccountState(result);
@@ -29,7 +31,7 @@ void ReportLoginFailure(LoginView& view, const std::string& result, std::atomic<
     ShowIdle(view);
     view.OpenAccountProtection();
   } else if (state == AccountState::kOther) {
-    view.ShowMessageBox("提示", result, 0);
+    view.ShowMessageBox("提示", result, {});
   } else {
     view.SendKickNotification(KickNotificationValue(state));
   }
@@ -40,7 +42,7 @@ bool FinishLogin(WebQQClient& client, AccountStore* store, LoginView& view, int 
   view.SetLoginButton(kCancelCaption, false);
   view.ShowProgress("正在登录,请稍等...");
   if (!client.Login2(status)) {
-    view.ShowMessageBox("提示", "登录超时,请稍候再试!", kInformationFlags);
+    view.ShowMessageBox("提示", "登录超时,请稍候再试!", kInformationBox);
     return false;
   }
   view.ShowProgress("正在获取信息,请稍等...");
@@ -71,11 +73,11 @@ int KickNotificationValue(AccountState state) {
 LoginOutcome LoginFlow::Run(WebQQClient& client, AccountStore* store, LoginView& view, const LoginRequest& request,
                             LoadedContacts* contacts) {
   if (request.qqNumber.empty()) {
-    view.ShowMessageBox("提示", "请输入您的账号后登录!", kInformationFlags);
+    view.ShowMessageBox("提示", "请输入您的账号后登录!", kInformationBox);
     return LoginOutcome::kFailed;
   }
   if (request.password.empty()) {
-    view.ShowMessageBox("提示", "请输入您的密码后登录!", kInformationFlags);
+    view.ShowMessageBox("提示", "请输入您的密码后登录!", kInformationBox);
     return LoginOutcome::kFailed;
   }
   if (inProgress_.exchange(true)) return LoginOutcome::kBusy;

@@ -8,6 +8,7 @@
 
 #include "app/AccountStore.h"
 #include "webqq/WebQQClient.h"
+#include "zuvo/platform/MessageBox.h"
 
 // The account-state check: which window a service text calls for.
 enum class AccountState { kOther, kProtected, kForcedOffline, kSuspectedStolen };
@@ -20,7 +21,7 @@ class LoginView {
  public:
   virtual ~LoginView() = default;
   // A message box owned by the login window.
-  virtual void ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
+  virtual void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) = 0;
   // The progress label, shown and repainted at once; "" hides it.
   virtual void ShowProgress(const std::string& text) = 0;
   // The login button: "取 消" while a login runs, "登 录" when idle.

@@ -11,10 +11,16 @@
 
 namespace {
 
+// The icon of a box as the expectations name it; every box here has only an OK button.
+std::string BoxIcon(MessageBoxStyle style) {
+  static const char* const kIconNames[] = {"none", "information", "exclamation", "error", "question"};
+  return style.buttons == MessageBoxButtons::kOk ? kIconNames[int(style.icon)] : "buttons?";
+}
+
 class RecordingLoginView : public LoginView {
  public:
-  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override {
-    calls.push_back("box " + title + " " + text + " " + std::to_string(flags));
+  void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override {
+    calls.push_back("box " + title + " " + text + " " + BoxIcon(style));
   }
   void ShowProgress(const std::string& text) override { calls.push_back("progress " + text); }
   void SetLoginButton(const std::string& caption, bool enabled) override {
@@ -28,8 +34,8 @@ class RecordingLoginView : public LoginView {
 class RecordingSessionView : public SessionView {
  public:
   void RunOnWindowThread(const std::function<void()>& work) override { work(); }
-  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override {
-    calls.push_back("box " + title + " " + text + " " + std::to_string(flags));
+  void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override {
+    calls.push_back("box " + title + " " + text + " " + BoxIcon(style));
   }
   void ShowStatusPicture(int status) override { calls.push_back("status " + std::to_string(status)); }
   void OpenForcedOfflineWindow() override { calls.push_back("forced offline"); }
@@ -67,12 +73,12 @@ TEST(LoginFlow, EachOutcomeIsShownInTheLoginWindowsWords) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"no account", false, {"", "pw", {}}, {"box 提示 请输入您的账号后登录! 64"}},
-      {"no password", false, {"10001", "", {}}, {"box 提示 请输入您的密码后登录! 64"}},
+      {"no account", false, {"", "pw", {}}, {"box 提示 请输入您的账号后登录! information"}},
+      {"no password", false, {"10001", "", {}}, {"box 提示 请输入您的密码后登录! information"}},
       {"wrong password",
        false,
        {"10001", "bad", {}},
-       {"button 取 消 on", kConnecting, "box 提示 您输入的帐号或密码不正确，请重新输入。 0", "progress ",
+       {"button 取 消 on", kConnecting, "box 提示 您输入的帐号或密码不正确，请重新输入。 none", "progress ",
         "button 登 录 on"}},
       {"protected account",
        true,
@@ -167,7 +173,7 @@ TEST(SessionLifecycle, AKickLogsOutAndKeepsTheSessionDownUntilRelogin) {
   lifecycle.HandleKickNotification(2);
   lifecycle.HandleStatusEvent(0, "服务器维护，请稍后再登录。");
   lifecycle.HandleStatusEvent(7, "");
-  EXPECT_EQ(view.calls, std::vector<std::string>{"box 提示 服务器维护，请稍后再登录。 0"});
+  EXPECT_EQ(view.calls, std::vector<std::string>{"box 提示 服务器维护，请稍后再登录。 none"});
   EXPECT_FALSE(lifecycle.Kicked());
   EXPECT_EQ(RequestCount("/channel/logout2"), 0u);
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "zuvo/platform/MessageBox.h"
+
 class LoginFormView {
  public:
   virtual ~LoginFormView() = default;
@@ -31,5 +33,5 @@ class LoginFormView {
   virtual void RemoveAccountLine(const std::string& qqNumber) = 0;
 
   // A message box with OK and Cancel; true for OK.
-  virtual bool AskOkCancel(const std::string& title, const std::string& text, int flags) = 0;
+  virtual bool AskOkCancel(const std::string& title, const std::string& text, MessageBoxIcon icon) = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/SessionLifecycle.h"
 
 #include "app/LoginFlow.h"
+#include "zuvo/platform/Text.h"
 
 void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
   if (code == 121) {
@@ -18,7 +19,7 @@ void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
   } else if (state == AccountState::kProtected) {
     view_.RunOnWindowThread([this] { view_.OpenAccountProtectionWindow(); });
   } else {
-    view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, 0); });
+    view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, {}); });
   }
 }
 
@@ -42,7 +43,7 @@ void SessionLifecycle::HandleKickNotification(int value) {
 
 bool SessionLifecycle::Relogin(std::string* message) {
   client_.Reconnect(message);
-  if (message->find("登录成功") == std::string::npos) return false;
+  if (GbkFind(*message, "登录成功") == std::string_view::npos) return false;
   kicked_ = false;
   view_.ShowStatusPicture(kStatusOnline);
   return true;

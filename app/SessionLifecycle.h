@@ -7,6 +7,7 @@
 #include <string>
 
 #include "webqq/WebQQClient.h"
+#include "zuvo/platform/MessageBox.h"
 
 class SessionView {
  public:
@@ -15,7 +16,7 @@ class SessionView {
   // notification takes this way from a poll thread.
   virtual void RunOnWindowThread(const std::function<void()>& work) = 0;
   // Window thread, as are the rest.
-  virtual void ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
+  virtual void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) = 0;
   // The status button's picture for code 0-6.
   virtual void ShowStatusPicture(int status) = 0;
   // Not modal.

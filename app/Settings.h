@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "engine/RobotSettings.h"
-
-// Presence chosen for the next login: 0 online, 1 call-me, 2 away, 3 busy,
-// 4 do not disturb, 5 invisible.
-enum : int { kLoginStatusOnline = 0, kLoginStatusLast = 5 };
+#include "webqq/ServiceCodes.h"
 
 struct AccountRecord {
   std::string qqNumber;
@@ -24,7 +21,7 @@ using AccountList = std::vector<std::string>;
 
 // What the login window's choices were when the last login started.
 struct LoginChoices {
-  int loginStatus = kLoginStatusOnline;
+  int loginStatus = kStatusOnline;  // the presence for the next login, kStatusOnline-kStatusHidden
   bool rememberPassword = false;
   bool autoLogin = false;
 };

@@ -5,8 +5,6 @@
 
 namespace {
 
-const int kExclamationOk = 48;
-
 // The password hash is our own code, so the script engine it once needed is always there.
 bool PasswordHashAvailable() { return true; }
 
@@ -28,7 +26,7 @@ PrerequisiteResult CheckPrerequisites(bool (*httpClientAvailable)()) {
       result.failed = true;
       result.title = "警告";
       result.text = check.missingText;
-      result.flags = kExclamationOk;
+      result.style = {MessageBoxIcon::kExclamation, MessageBoxButtons::kOk};
       break;
     }
   }

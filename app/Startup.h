@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "zuvo/platform/MessageBox.h"
+
 // The message box to show before ending the program; `failed` false when all checks pass.
 struct PrerequisiteResult {
   bool failed = false;
   std::string title;
   std::string text;
-  int flags = 0;
+  MessageBoxStyle style;
 };
 
 // Checks in a fixed order and stops at the first failure. `httpClientAvailable` is the

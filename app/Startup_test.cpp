@@ -16,7 +16,7 @@ TEST(Startup, MissingHttpClientGivesTheFirstMessage) {
   EXPECT_TRUE(result.failed);
   EXPECT_EQ(result.title, "警告");
   EXPECT_EQ(result.text, "您的系统没有安装WinHttp.WinHttpRequest.5.1所以无法启动！");
-  EXPECT_EQ(result.flags, 48);
+  EXPECT_EQ(result.style, (MessageBoxStyle{MessageBoxIcon::kExclamation, MessageBoxButtons::kOk}));
 
   result = CheckPrerequisites(Present);
   EXPECT_FALSE(result.failed);

@@ -1,8 +1,8 @@
 #include "engine/AutoRecord.h"
 
-#include "engine/EngineText.h"
 #include "engine/RobotClient.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/Text.h"
 
 LearningCommand ParseLearningCommand(std::string_view message) {
   // "/" and "#" are below 0x40 and never part of a GBK character: a byte search is safe.
@@ -12,7 +12,7 @@ LearningCommand ParseLearningCommand(std::string_view message) {
   size_t keywordStart = first + 2;
   size_t second = message.find("/#", keywordStart);
   if (second == std::string_view::npos || second == keywordStart) return command;
-  std::string_view keyword = TrimSpaces(message.substr(keywordStart, second - keywordStart));
+  std::string_view keyword = GbkTrim(message.substr(keywordStart, second - keywordStart));
   std::string_view reply = message.substr(second + 2);
   if (keyword.empty() || reply.empty()) return command;
   // A NUL would end the file's text for every later entry, a line break in the keyword would

@@ -34,7 +34,7 @@ class FakeRobotClient : public RobotClient {
   std::string LookupQQNumber(int kind, const std::string& id) override {
     std::lock_guard<std::mutex> lock(mutex);
     ++lookupCalls;
-    return Find(kind == 0 ? qqNumbers : groupNumbers, id);
+    return Find(kind == kNumberOfUin ? qqNumbers : groupNumbers, id);
   }
   std::string GetStrangerInfo(int field, const std::string& uin) override {
     std::lock_guard<std::mutex> lock(mutex);

@@ -4,13 +4,6 @@
 
 namespace {
 
-bool IsAllDigits(const std::string& text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
-
 // How the service counts a piece of text toward its limit.
 size_t ServiceLength(const std::string& piece) {
   if (piece == "[br]" || piece == "\r\n") return 1;
@@ -24,7 +17,7 @@ size_t PieceLength(const std::string& text, size_t at) {
   if (text.compare(at, 2, "\r\n") == 0) return 2;
   if (text.compare(at, 2, "[/") == 0) {
     size_t close = text.find(']', at + 2);
-    if (close != std::string::npos && close - at <= 12 && IsAllDigits(text.substr(at + 2, close - at - 2)))
+    if (close != std::string::npos && close - at <= 12 && IsDecimalDigits(text.substr(at + 2, close - at - 2)))
       return close - at + 1;
   }
   return GbkCharLength(text, at);

@@ -1,6 +1,6 @@
 #include "engine/ReplyTemplates.h"
 
-#include "engine/EngineText.h"
+#include "zuvo/platform/Text.h"
 
 void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text,
                                std::string_view message, const std::string& personUin,
@@ -11,7 +11,7 @@ void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text
   if (sources.contacts) {
     name = sources.contacts->GetStrangerInfo(kStrangerNickname, personUin);
     location = sources.contacts->GetStrangerInfo(kStrangerLocation, personUin);
-    if (!qqNumber) number = sources.contacts->LookupQQNumber(0, personUin);
+    if (!qqNumber) number = sources.contacts->LookupQQNumber(kNumberOfUin, personUin);
   }
   if (qqNumber) number = *qqNumber;
   struct WordValue {
@@ -22,7 +22,7 @@ void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text
       {"[ZuvoName]", sources.nickname}, {"[Kw]", message},      {"[Vn]", kRobotVersionText},
       {"[QName]", name},                {"[QLocation]", location}, {"[QQNumber]", number},
   };
-  for (const WordValue& step : kSteps) ReplaceWordEverywhere(text, step.word, step.value, true);
+  for (const WordValue& step : kSteps) GbkReplaceAll(text, step.word, step.value, true);
 }
 
 std::string FillReplyTemplates(const TemplateSources& sources, std::string_view text,

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/EngineText.h"
 #include "engine/FakeRobotClient.h"
 
 namespace {
@@ -56,21 +55,6 @@ TEST_F(Templates, LookupsAreMadeOnEveryCall) {
 TEST_F(Templates, FriendRequestFormUsesTheRequestsNumber) {
   std::string account = "20002";
   EXPECT_EQ(FillReplyTemplates(sources, "[QQNumber]:[Kw]", "加我", "无此人", &account), "20002:加我");
-}
-
-TEST(EngineText, SplitRule) {
-  using Pieces = std::vector<std::string_view>;
-  EXPECT_EQ(SplitAtDelimiter("", "\r\n"), Pieces{});
-  EXPECT_EQ(SplitAtDelimiter("\r\na\r\n\r\nb", "\r\n"), (Pieces{"", "a", "", "b"}));
-  EXPECT_EQ(SplitAtDelimiter("a\r\n", "\r\n"), (Pieces{"a"}));
-}
-
-TEST(EngineText, TrimSpacesStepsOverCharacters) {
-  EXPECT_EQ(TrimSpaces(" \xA1\xA1 早安\xA1\xA1 "), "早安");
-  EXPECT_EQ(TrimSpaces("\t早安 "), "\t早安");
-  // B0 A1 is one character; the A1 after it is a lone byte, not half of a full-width space.
-  EXPECT_EQ(TrimSpaces("\xB0\xA1\xA1"), "\xB0\xA1\xA1");
-  EXPECT_EQ(TrimSpaces("\xA1\xA1"), "");
 }
 
 }  // namespace

@@ -8,23 +8,13 @@
 #include <string>
 
 #include "webqq/ChatFont.h"
-
-// Message kinds of chat events, queue items and view lines.
-enum : int {
-  kKindFriend = 0,
-  kKindGroup = 1,
-  kKindTemporary = 2,
-  kKindDiscussion = 3,
-};
-
-// Fields of a stranger-info query.
-enum : int { kStrangerNickname = 0, kStrangerLocation = 1 };
+#include "webqq/ServiceCodes.h"
 
 class ContactLookup {
  public:
   virtual ~ContactLookup() = default;
-  // kind 0: the QQ number of a uin; kind 1: the group number of a group code.
-  virtual std::string LookupQQNumber(int kind, const std::string& id) = 0;
+  // `what` is a NumberLookupType.
+  virtual std::string LookupQQNumber(int what, const std::string& id) = 0;
   // kStrangerNickname or kStrangerLocation of a uin.
   virtual std::string GetStrangerInfo(int field, const std::string& uin) = 0;
   // The code of the loaded group whose gid is `gid`; empty when it is not in the list.

@@ -1,8 +1,8 @@
 #include "engine/RobotEngine.h"
 
-#include "engine/EngineText.h"
 #include "engine/LongText.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/Text.h"
 
 RobotSettings SharedRobotSettings::Get() const {
   MutexLock lock(mutex_);
@@ -36,8 +36,13 @@ RobotEngine::~RobotEngine() {
 
 namespace {
 
+// The stored-list search itself, so an empty item finds the ";;" of an empty list.
+bool ListTextHasItem(std::string_view list, std::string_view item) {
+  return list.find(";" + std::string(item) + ";") != std::string_view::npos;
+}
+
 std::string GroupNumberOf(ContactLookup& contacts, const std::string& gid) {
-  return contacts.LookupQQNumber(1, contacts.FindGroupCode(gid));
+  return contacts.LookupQQNumber(kNumberOfGroupCode, contacts.FindGroupCode(gid));
 }
 
 // Empty for kinds outside 0-3, which get no line.
@@ -45,16 +50,16 @@ std::string ReceivedLine(ContactLookup& contacts, int kind, const std::string& s
                          const std::string& sender, const std::string& content) {
   switch (kind) {
     case kKindFriend:
-      return "接收至：" + contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+      return "接收至：" + contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     case kKindGroup:
       return "接收至群：" + GroupNumberOf(contacts, source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     case kKindTemporary:
       return "接收至群：" + GroupNumberOf(contacts, source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：临时会话：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：临时会话：内容：" + content;
     case kKindDiscussion:
       return "接收至讨论组：" + contacts.FindDiscussionName(source) + "：成员：" +
-             contacts.LookupQQNumber(0, sender) + "：内容：" + content;
+             contacts.LookupQQNumber(kNumberOfUin, sender) + "：内容：" + content;
     default:
       return std::string();
   }
@@ -115,12 +120,12 @@ OutgoingMessage BuildOutgoingMessage(ContactLookup& contacts, int kind, const st
   item.kind = kind;
   item.target = source;
   switch (kind) {
-    case kKindFriend: item.displayId = contacts.LookupQQNumber(0, source); break;
+    case kKindFriend: item.displayId = contacts.LookupQQNumber(kNumberOfUin, source); break;
     case kKindGroup: item.displayId = GroupNumberOf(contacts, source); break;
     case kKindTemporary:
       item.target = sender;
       item.sessionGroup = source;
-      item.displayId = contacts.LookupQQNumber(0, sender);
+      item.displayId = contacts.LookupQQNumber(kNumberOfUin, sender);
       break;
     case kKindDiscussion: item.displayId = contacts.FindDiscussionName(source); break;
     default: break;
@@ -130,7 +135,7 @@ OutgoingMessage BuildOutgoingMessage(ContactLookup& contacts, int kind, const st
 
 void TakeOutShakeKeyword(const std::string& reply, OutgoingMessage* item) {
   item->content = reply;
-  item->shake = ReplaceWordEverywhere(&item->content, "[sk]", "", false) > 0;
+  item->shake = GbkReplaceAll(&item->content, "[sk]", "") > 0;
 }
 
 bool IsBlocked(const RobotSettings& settings, int kind, const std::string& displayId) {

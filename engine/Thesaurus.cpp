@@ -1,9 +1,9 @@
 #include "engine/Thesaurus.h"
 
-#include "engine/EngineText.h"
-#include "zuvo/platform/FileFinder.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/FileFinder.h"
+#include "zuvo/platform/Text.h"
 
 std::vector<std::string> ActiveThesauri::Names() const {
   MutexLock lock(mutex_);
@@ -39,7 +39,7 @@ void LoadActiveThesauri(std::string_view runDirectory, ActiveThesauri* active) {
   std::string listText;
   if (!ReadWholeFile(ActiveListFilePath(runDirectory), &listText)) return;
   std::vector<std::string> names = active->Names();
-  for (std::string_view name : SplitAtDelimiter(listText, "\r\n")) {
+  for (std::string_view name : GbkSplit(listText, "\r\n")) {
     if (PathExists(ThesaurusFilePath(runDirectory, name))) names.emplace_back(name);
   }
   active->Set(std::move(names));
@@ -53,12 +53,6 @@ bool SaveActiveThesauri(std::string_view runDirectory, const ActiveThesauri& act
 
 std::vector<std::string> ListThesaurusFiles(std::string_view runDirectory) {
   return FindFilesRecursive(ThesaurusFolderPath(runDirectory), ".zc");
-}
-
-std::string ThesaurusDisplayName(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return std::string(name.substr(0, name.rfind('.')));
 }
 
 std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vector<std::string>& names) {
@@ -90,14 +84,14 @@ void AddBlockToPools(std::string_view block, std::string_view message, ReplyPool
     pool = &pools->noKeyword;
   } else if (keyword == message) {
     pool = &pools->exact;
-  } else if (keyword.size() < message.size() && ContainsAtBoundary(message, keyword)) {
+  } else if (keyword.size() < message.size() && GbkFind(message, keyword) != std::string_view::npos) {
     pool = &pools->contains;
   }
   if (pool) pool->append(reply).append("\r\n");
 }
 
 void AddNonEmptyLines(std::string_view pool, std::vector<std::string_view>* candidates) {
-  for (std::string_view line : SplitAtDelimiter(pool, "\r\n")) {
+  for (std::string_view line : GbkSplit(pool, "\r\n")) {
     if (!line.empty()) candidates->push_back(line);
   }
 }
@@ -112,7 +106,7 @@ std::vector<std::string_view> CandidatesFromPools(const ReplyPools& pools) {
 
 ReplyPools CollectPools(std::string_view filledText, std::string_view message) {
   ReplyPools pools;
-  for (std::string_view block : SplitAtDelimiter(filledText, "\r\n#")) {
+  for (std::string_view block : GbkSplit(filledText, "\r\n#")) {
     AddBlockToPools(block, message, &pools);
   }
   return pools;

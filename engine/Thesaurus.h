@@ -36,10 +36,9 @@ inline void SetActiveThesauri(ActiveThesauri* active, std::vector<std::string> n
 }
 inline void AddActiveThesaurus(ActiveThesauri* active, std::string_view name) { active->Add(name); }
 
-// Every "*.zc" under the thesaurus folder, sub-folders first.
+// Every "*.zc" under the thesaurus folder, sub-folders first. The lists show a file by its
+// FileBaseName.
 std::vector<std::string> ListThesaurusFiles(std::string_view runDirectory);
-// What the lists show for a path: the file name up to its last ".".
-std::string ThesaurusDisplayName(std::string_view path);
 
 // CR LF + file + CR LF for every name in order; a missing file adds only the two line ends.
 // A file is cut at its first NUL byte: texts end there everywhere else in the program.

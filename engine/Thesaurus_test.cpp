@@ -131,8 +131,6 @@ TEST_F(ThesaurusFiles, ListPutsSubFoldersFirst) {
   Lines expected = {folder + "\\b\\乙.zc", folder + "\\子\\孙\\深.ZC", folder + "\\子\\中.zc",
                     folder + "\\a.zc", folder + "\\z.zc"};
   EXPECT_EQ(ListThesaurusFiles(run.path()), expected);
-  EXPECT_EQ(ThesaurusDisplayName(folder + "\\子\\孙\\深.ZC"), "深");
-  EXPECT_EQ(ThesaurusDisplayName(folder + "\\a.b.zc"), "a.b");
 }
 
 }  // namespace

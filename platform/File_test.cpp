@@ -52,11 +52,23 @@ TEST(File, WholeFileOperationsOnGbkPaths) {
   EXPECT_FALSE(ReadWholeFile(file, &read));
 }
 
-TEST(File, ParentFolderNeverSplitsAGbkCharacter) {
-  EXPECT_EQ(ParentFolder("a\\b\\c"), "a\\b");
-  EXPECT_EQ(ParentFolder("a/b"), "a");
-  EXPECT_EQ(ParentFolder("abc"), "");
-  EXPECT_EQ(ParentFolder("x\\\x95\x5C"), "x");  // 0x955C ends in the byte of a backslash
+// 淺 9C 5C, 誠 D5 5C, 衆 D0 5C and 籠 BB 5C end in the byte of a backslash.
+TEST(File, PathPartsNeverSplitAGbkCharacter) {
+  struct Case { const char* path; const char* parent; const char* baseName; };
+  const Case cases[] = {
+      {"a\\b\\c", "a\\b", "c"},
+      {"a/b.txt", "a", "b"},
+      {"abc", "", "abc"},
+      {"d\\a.b.zc", "d", "a.b"},
+      {"词库\\淺灘.zc", "词库", "淺灘"},
+      {"D:\\插件\\誠.dll", "D:\\插件", "誠"},
+      {"淺\\衆.籠.zpl", "淺", "衆.籠"},
+      {"x\\籠", "x", "籠"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
+    EXPECT_EQ(FileBaseName(c.path), c.baseName) << c.path;
+  }
 }
 
 TEST(DynLib, MissingLibraryAndSymbolGiveNull) {

@@ -31,9 +31,6 @@ const GbkTable& Table() {
   return *table;
 }
 
-bool IsGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsGbkTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -57,6 +54,10 @@ void AppendUtf16(std::u16string* out, char32_t c) {
 }
 
 }  // namespace
+
+bool IsGbkLead(char byte) { return uint8_t(byte) >= 0x81 && uint8_t(byte) <= 0xFE; }
+
+bool IsGbkTrail(char byte) { return uint8_t(byte) >= 0x40 && uint8_t(byte) <= 0xFE && uint8_t(byte) != 0x7F; }
 
 size_t GbkCharLength(std::string_view text, size_t pos) {
   if (pos + 1 < text.size() && IsGbkLead(text[pos]) && IsGbkTrail(text[pos + 1])) return 2;
@@ -166,4 +167,130 @@ std::string GbkToUtf8(std::string_view gbk) { return Utf16ToUtf8(GbkToUtf16(gbk)
 
 std::string Utf8ToGbk(std::string_view utf8, std::string_view replacement) {
   return Utf16ToGbk(Utf8ToUtf16(utf8), replacement);
+}
+
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// True when the needle, read from its own start, ends on a lead byte that stands alone.
+// Only such a needle can match the first half of a double-byte character in the text.
+bool EndsWithLoneLead(std::string_view needle) {
+  size_t i = 0;
+  while (i + GbkCharLength(needle, i) < needle.size()) i += GbkCharLength(needle, i);
+  return GbkCharLength(needle, i) == 1 && IsGbkLead(needle[i]);
+}
+
+// Needle bytes match at `at` (a character boundary of the text), letters of single-byte
+// characters compared without case. Past a boundary both sides then split into the same
+// characters, so the needle's own character structure says which bytes are letters.
+bool MatchesIgnoringCase(std::string_view text, size_t at, std::string_view needle) {
+  for (size_t k = 0; k < needle.size();) {
+    size_t length = GbkCharLength(needle, k);
+    for (size_t b = 0; b < length; ++b) {
+      char t = text[at + k + b], n = needle[k + b];
+      if (t != n && !(length == 1 && IsAsciiLetter(n) && UpperAscii(t) == UpperAscii(n))) return false;
+    }
+    k += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Character boundaries are counted from `from`; a candidate is accepted when it starts on one
+// and does not end inside a character. The boundary cursor only moves forward, so checking
+// costs one pass over the text on top of the candidate search itself.
+size_t GbkFind(std::string_view text, std::string_view needle, size_t from, bool ignoreAsciiCase) {
+  if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return kNone;
+  const size_t last = text.size() - needle.size();
+  const bool checkEnd = EndsWithLoneLead(needle);
+  auto endsInsideCharacter = [&](size_t at) {
+    return checkEnd && GbkCharLength(text, at + needle.size() - 1) == 2;
+  };
+  size_t boundary = from;
+  if (!ignoreAsciiCase) {
+    for (size_t at = from; (at = text.find(needle, at)) != kNone; ++at) {
+      while (boundary < at) boundary += GbkCharLength(text, boundary);
+      if (boundary == at && !endsInsideCharacter(at)) return at;
+    }
+    return kNone;
+  }
+  for (; boundary <= last; boundary += GbkCharLength(text, boundary)) {
+    if (MatchesIgnoringCase(text, boundary, needle) && !endsInsideCharacter(boundary)) return boundary;
+  }
+  return kNone;
+}
+
+size_t GbkFindLast(std::string_view text, std::string_view needle) {
+  size_t last = kNone;
+  for (size_t at = GbkFind(text, needle); at != kNone; at = GbkFind(text, needle, at + GbkCharLength(text, at))) {
+    last = at;
+  }
+  return last;
+}
+
+size_t GbkReplaceAll(std::string* text, std::string_view from, std::string_view to, bool ignoreAsciiCase) {
+  const std::string_view source(*text);
+  std::string result;
+  size_t count = 0, copied = 0;
+  for (size_t at = GbkFind(source, from, 0, ignoreAsciiCase); at != kNone;
+       at = GbkFind(source, from, copied, ignoreAsciiCase)) {
+    if (count++ == 0) result.reserve(source.size());
+    result.append(source.substr(copied, at - copied)).append(to);
+    copied = at + from.size();  // a match ends on a boundary, so the next search may start there
+  }
+  if (count == 0) return 0;
+  result.append(source.substr(copied));
+  text->swap(result);
+  return count;
+}
+
+std::vector<std::string_view> GbkSplit(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  if (!delimiter.empty()) {
+    for (size_t at = GbkFind(text, delimiter); at != kNone; at = GbkFind(text, delimiter, start)) {
+      pieces.push_back(text.substr(start, at - start));
+      start = at + delimiter.size();
+    }
+  }
+  if (start < text.size()) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::string_view GbkTrim(std::string_view text) {
+  size_t begin = 0, end = 0;
+  bool seenOther = false;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = GbkCharLength(text, pos);
+    const bool space = text[pos] == ' ' || (length == 2 && text.substr(pos, 2) == "\xA1\xA1");
+    if (!space) {
+      if (!seenOther) begin = pos;
+      seenOther = true;
+      end = pos + length;
+    }
+    pos += length;
+  }
+  return seenOther ? text.substr(begin, end - begin) : std::string_view();
+}
+
+std::string GbkUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (size_t pos = 0; pos < out.size();) {
+    const size_t length = GbkCharLength(out, pos);
+    if (length == 1) out[pos] = UpperAscii(out[pos]);
+    pos += length;
+  }
+  return out;
+}
+
+bool IsDecimalDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return !text.empty();
 }

@@ -62,6 +62,80 @@ TEST(Text, BrokenGbkBecomesQuestionMarks) {
   EXPECT_EQ(GbkCharLength("\xCB", 0), 1u);
 }
 
+// Characters whose trail byte is a bracket or a backslash: 擺 94 5B, 淺 9C 5C, 沒 9B 5D.
+constexpr size_t kNone = std::string_view::npos;
+
+TEST(GbkText, SearchesNeverMatchPartOfACharacter) {
+  struct Case { const char* text; const char* needle; size_t from; bool ignoreCase; size_t found; };
+  const Case cases[] = {
+      {"淺", "\\", 0, false, kNone},
+      {"淺\\", "\\", 0, false, 2},
+      {"擺br][br]", "[br]", 0, false, 5},
+      {"沒]", "]", 0, false, 2},
+      {"a\\b\\", "\\", 2, false, 3},
+      {"淺", "\x9C", 0, false, kNone},  // a lone lead byte does not match the front of a character
+      {"a\x9C", "\x9C", 0, false, 1},   // ... but is a character of its own at the end
+      {"xABc", "abc", 0, true, 1},
+      {"\x81" "a", "\x81" "A", 0, true, kNone},  // 81 61 is one character: its "a" is no letter
+      {"擺BR]擺[Br]", "[br]", 0, true, 7},
+      {"abc", "", 0, false, kNone},
+      {"abc", "c", 4, false, kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GbkFind(c.text, c.needle, c.from, c.ignoreCase), c.found) << c.text << " / " << c.needle;
+  }
+  struct LastCase { const char* text; const char* needle; size_t found; };
+  const LastCase lastCases[] = {
+      {"a\\b淺c", "\\", 1}, {"淺", "\\", kNone}, {"\\淺\\", "\\", 3}, {"擺[[", "[", 3},
+  };
+  for (const LastCase& c : lastCases) EXPECT_EQ(GbkFindLast(c.text, c.needle), c.found) << c.text;
+}
+
+TEST(GbkText, ReplaceAllCountsAndLeavesCharactersWhole) {
+  struct Case { const char* text; const char* from; const char* to; bool ignoreCase; const char* result; size_t count; };
+  const Case cases[] = {
+      {"淺\\", "\\", "\\\\", false, "淺\\\\", 1},
+      {"擺br][br]", "[br]", "\r", false, "擺br]\r", 1},
+      {"[SK]a[sk]", "[sk]", "", true, "a", 2},
+      {"aaa", "a", "aa", false, "aaaaaa", 3},  // what was put in is not searched again
+      {"x", "", "y", false, "x", 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(GbkReplaceAll(&text, c.from, c.to, c.ignoreCase), c.count) << c.text;
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST(GbkText, SplitTrimAndUpperCase) {
+  using Pieces = std::vector<std::string_view>;
+  struct SplitCase { const char* text; const char* delimiter; Pieces pieces; };
+  const SplitCase splits[] = {
+      {"", "\r\n", {}},
+      {"\r\na\r\n\r\nb", "\r\n", {"", "a", "", "b"}},
+      {"a\r\n", "\r\n", {"a"}},
+      {"淺\\b", "\\", {"淺", "b"}},
+      {"a,b", "", {"a,b"}},
+  };
+  for (const SplitCase& c : splits) EXPECT_EQ(GbkSplit(c.text, c.delimiter), c.pieces) << c.text;
+
+  struct Pair { const char* in; const char* out; };
+  const Pair trims[] = {
+      {" \xA1\xA1 早安\xA1\xA1 ", "早安"},
+      {"\t早安 ", "\t早安"},
+      {"\xB0\xA1\xA1", "\xB0\xA1\xA1"},  // B0 A1 is one character; the A1 after it is a lone byte
+      {"\xA1\xA1", ""},
+      {"", ""},
+  };
+  for (const Pair& c : trims) EXPECT_EQ(GbkTrim(c.in), c.out) << c.in;
+
+  const Pair uppers[] = {{"abc1", "ABC1"}, {"\x81" "ab", "\x81" "aB"}, {"淺x", "淺X"}};
+  for (const Pair& c : uppers) EXPECT_EQ(GbkUpperAscii(c.in), c.out) << c.in;
+
+  EXPECT_TRUE(IsDecimalDigits("0123456789"));
+  for (const char* text : {"", "12a", "-1", " 1", "１"}) EXPECT_FALSE(IsDecimalDigits(text)) << text;
+}
+
 TEST(Text, GbkTableIsTheSameOnEverySystem) {
   const uint64_t fingerprint = FingerprintOfGbkTable();
   std::printf("GBK table fingerprint %016llx\n", static_cast<unsigned long long>(fingerprint));

@@ -10,6 +10,10 @@
 
 #include "engine/RobotEngine.h"
 
+static_assert(int(ZplKindFriend) == kKindFriend && int(ZplKindGroup) == kKindGroup &&
+                  int(ZplKindTemporary) == kKindTemporary && int(ZplKindDiscussion) == kKindDiscussion,
+              "plug-ins and the robot number the message kinds alike");
+
 namespace {
 
 std::shared_mutex gBindingMutex;      // shared by host calls, exclusive to rebinding
@@ -56,7 +60,7 @@ extern "C" int32_t ZPL_CALL ApiSendMessage(int32_t kind, const char* target, con
 extern "C" const char* ZPL_CALL ApiGetNumber(int32_t type, const char* id) {
   HostCall call;
   std::string number;
-  if (call.engine() && (type == 0 || type == 1)) number = call.engine()->client.LookupQQNumber(type, CopyIn(id));
+  if (call.engine() && (type == kNumberOfUin || type == kNumberOfGroupCode)) number = call.engine()->client.LookupQQNumber(type, CopyIn(id));
   return KeepResult(&tNumberResult, std::move(number));
 }
 

@@ -50,16 +50,10 @@ void AppendPluginNode(PluginTree* tree, const PluginEntry& entry) {
   GroupNodeFor(tree, system)->children.push_back(std::move(node));
 }
 
-// The file's name after the last separator, cut before its last "."; a name without "."
-// stays whole.
-std::string BaseName(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+PluginNotice Notice(std::string text, const char* title, MessageBoxIcon icon,
+                    MessageBoxButtons buttons = MessageBoxButtons::kOk) {
+  return {std::move(text), title, {icon, buttons}};
 }
-
-PluginNotice Notice(std::string text, const char* title, NoticeIcon icon) { return {std::move(text), title, icon}; }
 
 }  // namespace
 
@@ -149,41 +143,42 @@ InstallOutcome InstallPlugin(PluginList& list, PluginTree* tree, std::string_vie
                              std::string_view chosenFile) {
   InstallOutcome outcome;
   if (ReadExportNames(chosenFile).find("GetZpl") == std::string::npos) {
-    outcome.notice = Notice("无效的插件，无法安装。", "提示", NoticeIcon::kError);
+    outcome.notice = Notice("无效的插件，无法安装。", "提示", MessageBoxIcon::kError);
     return outcome;
   }
-  std::string base = BaseName(chosenFile);
+  std::string base = FileBaseName(chosenFile);
   std::string target = std::string(runDirectory) + "\\libzpl\\" + base + ".zpl";
   PluginEntry existing;
   if (list.FindByPath(target, &existing) && PathExists(target)) {
-    outcome.notice = Notice("插件“" + base + "”已经有安装。", "警告", NoticeIcon::kExclamation);
+    outcome.notice = Notice("插件“" + base + "”已经有安装。", "警告", MessageBoxIcon::kExclamation);
     return outcome;
   }
   // A file chosen inside "libzpl" under its own target name is neither copied onto itself
   // nor deleted when it fails to load: it is the user's file.
   bool copied = chosenFile != target;
   if (copied && !CopyFileTo(chosenFile, target, true)) {
-    outcome.notice = Notice("插件安装失败。", "错误", NoticeIcon::kError);
+    outcome.notice = Notice("插件安装失败。", "错误", MessageBoxIcon::kError);
     return outcome;
   }
   outcome.id = LoadPlugin(list, target, false);
   if (outcome.id == 0) {
     if (copied) RemoveFile(target);
-    outcome.notice = Notice("插件安装失败。", "错误", NoticeIcon::kError);
+    outcome.notice = Notice("插件安装失败。", "错误", MessageBoxIcon::kError);
     return outcome;
   }
   AddPluginNode(list, tree, target);
-  outcome.notice = Notice("插件安装成功。", "提示", NoticeIcon::kInformation);
+  outcome.notice = Notice("插件安装成功。", "提示", MessageBoxIcon::kInformation);
   return outcome;
 }
 
 PluginNotice DisableQuestion(std::string_view label) {
   return Notice("确定要停用“" + std::string(label) + "”吗？\r\n\r\n停用将会关闭该插件的一切操作", "警告",
-                NoticeIcon::kExclamation);
+                MessageBoxIcon::kExclamation, MessageBoxButtons::kOkCancel);
 }
 
 PluginNotice UninstallQuestion(std::string_view label) {
-  return Notice("确定要卸载“" + std::string(label) + "”吗？", "询问", NoticeIcon::kQuestion);
+  return Notice("确定要卸载“" + std::string(label) + "”吗？", "询问", MessageBoxIcon::kQuestion,
+                MessageBoxButtons::kOkCancel);
 }
 
 ToggleOutcome TogglePlugin(PluginList& list, int32_t id) {
@@ -198,7 +193,7 @@ ToggleOutcome TogglePlugin(PluginList& list, int32_t id) {
     outcome.id = LoadPlugin(list, entry.path, true);
     outcome.enabled = outcome.id != 0;
   }
-  if (outcome.id == 0) outcome.notice = Notice("插件启用失败，插件不存在。", "错误", NoticeIcon::kError);
+  if (outcome.id == 0) outcome.notice = Notice("插件启用失败，插件不存在。", "错误", MessageBoxIcon::kError);
   return outcome;
 }
 
@@ -208,7 +203,7 @@ PluginNotice OpenPluginSettings(PluginList& list, int32_t id, intptr_t ownerWind
     list.CallSettings(id, ownerWindow);
     return {};
   }
-  return Notice("你必须先启用该插件才能对其进行设置。", "警告", NoticeIcon::kExclamation);
+  return Notice("你必须先启用该插件才能对其进行设置。", "警告", MessageBoxIcon::kExclamation);
 }
 
 namespace {
@@ -236,10 +231,10 @@ UninstallOutcome UninstallPlugin(PluginList& list, int32_t id) {
   if (found && DeletePluginFile(list, entry.path)) {
     list.RemovePlugin(id);
     outcome.removed = true;
-    outcome.notice = Notice("卸载成功。", "提示", NoticeIcon::kInformation);
+    outcome.notice = Notice("卸载成功。", "提示", MessageBoxIcon::kInformation);
     return outcome;
   }
-  outcome.notice = Notice("卸载失败，请手动删除。", "error", NoticeIcon::kExclamation);
+  outcome.notice = Notice("卸载失败，请手动删除。", "error", MessageBoxIcon::kExclamation);
   return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pluginhost/PluginList.h"
+#include "zuvo/platform/MessageBox.h"
 
 // Node data of the two group nodes; plug-in nodes carry their entry's id (1000 or more).
 enum : int32_t { kSystemGroupNodeData = 0, kExtensionGroupNodeData = 1 };
@@ -55,11 +56,10 @@ struct PluginMenuState {
 };
 PluginMenuState BuildPluginMenu(const PluginList& list, const PluginTreeNode* selected);
 
-enum class NoticeIcon { kNone, kInformation, kExclamation, kError, kQuestion };
 // A message box for the window to show; an empty text means none.
 struct PluginNotice {
   std::string text, title;
-  NoticeIcon icon = NoticeIcon::kNone;
+  MessageBoxStyle style;
 };
 
 // The open-file dialog of the install command.

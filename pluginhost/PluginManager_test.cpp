@@ -121,6 +121,8 @@ TEST_F(PluginManager, ToggleGivesANewIdOnEnableKeepsItOnDisableAndFailsForAMissi
   EXPECT_EQ(BuildPluginMenu(plugins, FindPluginNode(FillPluginTree(plugins), enabled.id)).toggleCaption, "停用(&E)");
   EXPECT_EQ(DisableQuestion("ExtensionProbe").text,
             "确定要停用“ExtensionProbe”吗？\r\n\r\n停用将会关闭该插件的一切操作");
+  EXPECT_EQ(DisableQuestion("ExtensionProbe").style,
+            (MessageBoxStyle{MessageBoxIcon::kExclamation, MessageBoxButtons::kOkCancel}));
 
   ToggleOutcome disabled = TogglePlugin(plugins, enabled.id);
   EXPECT_EQ(disabled.id, enabled.id);
@@ -133,7 +135,7 @@ TEST_F(PluginManager, ToggleGivesANewIdOnEnableKeepsItOnDisableAndFailsForAMissi
     EXPECT_EQ(failed.id, 0) << id;
     EXPECT_EQ(failed.notice.text, "插件启用失败，插件不存在。") << id;
     EXPECT_EQ(failed.notice.title, "错误");
-    EXPECT_EQ(failed.notice.icon, NoticeIcon::kError);
+    EXPECT_EQ(failed.notice.style.icon, MessageBoxIcon::kError);
   }
 }
 
@@ -176,6 +178,8 @@ TEST_F(PluginManager, UninstallUnloadsDeletesAndForgetsTheEntry) {
   BoundEngine bound(plugins, run.path());
   int32_t id = TogglePlugin(plugins, 2004).id;
   EXPECT_EQ(UninstallQuestion("SystemProbe").text, "确定要卸载“SystemProbe”吗？");
+  EXPECT_EQ(UninstallQuestion("SystemProbe").style,
+            (MessageBoxStyle{MessageBoxIcon::kQuestion, MessageBoxButtons::kOkCancel}));
   UninstallOutcome outcome = UninstallPlugin(plugins, id);
   EXPECT_TRUE(outcome.removed);
   EXPECT_EQ(outcome.notice.text, "卸载成功。");
@@ -192,7 +196,7 @@ TEST_F(PluginManager, UninstallUnloadsDeletesAndForgetsTheEntry) {
   EXPECT_FALSE(unknown.removed);
   EXPECT_EQ(unknown.notice.text, "卸载失败，请手动删除。");
   EXPECT_EQ(unknown.notice.title, "error");
-  EXPECT_EQ(unknown.notice.icon, NoticeIcon::kExclamation);
+  EXPECT_EQ(unknown.notice.style.icon, MessageBoxIcon::kExclamation);
 }
 
 TEST_F(PluginManager, RescanListsEveryPluginDisabledAgainInItsPlace) {
@@ -227,7 +231,7 @@ TEST_F(PluginManager, InstallRefusesAFileWithoutReadableExports) {
   EXPECT_EQ(outcome.id, 0);
   EXPECT_EQ(outcome.notice.text, "无效的插件，无法安装。");
   EXPECT_EQ(outcome.notice.title, "提示");
-  EXPECT_EQ(outcome.notice.icon, NoticeIcon::kError);
+  EXPECT_EQ(outcome.notice.style.icon, MessageBoxIcon::kError);
   EXPECT_TRUE(plugins.Entries().empty());
 }
 
@@ -265,11 +269,12 @@ class PluginInstall : public PluginManager {
 };
 
 TEST_F(PluginInstall, CopiesToLibzplListsDisabledAndWarnsWhileInstalled) {
-  std::string chosen = Outside("SystemProbe", "demo.dll");
-  std::string target = run.Plugin("demo.zpl");
+  // 淺 is 9C 5C: its second byte is no separator.
+  std::string chosen = Outside("SystemProbe", "淺demo.dll");
+  std::string target = run.Plugin("淺demo.zpl");
   InstallOutcome first = InstallPlugin(plugins, &tree, run.path(), chosen);
   EXPECT_EQ(first.notice.text, "插件安装成功。");
-  EXPECT_EQ(first.notice.icon, NoticeIcon::kInformation);
+  EXPECT_EQ(first.notice.style.icon, MessageBoxIcon::kInformation);
   EXPECT_TRUE(PathExists(target));
   EXPECT_EQ(IdOf(plugins, target), first.id);
   EXPECT_FALSE(IsLoaded(plugins, first.id));
@@ -278,7 +283,7 @@ TEST_F(PluginInstall, CopiesToLibzplListsDisabledAndWarnsWhileInstalled) {
 
   InstallOutcome again = InstallPlugin(plugins, &tree, run.path(), chosen);
   EXPECT_EQ(again.id, 0);
-  EXPECT_EQ(again.notice.text, "插件“demo”已经有安装。");
+  EXPECT_EQ(again.notice.text, "插件“淺demo”已经有安装。");
   EXPECT_EQ(again.notice.title, "警告");
 
   ASSERT_TRUE(RemoveFile(target));

@@ -169,7 +169,7 @@ void DecodeFriendList(const std::string& reply, const NumberLookup& lookup, std:
     entry.markname = Name(IndexedOrSearched(marknames, reply, uin, "\"uin\":" + uin + ",\"markname\":\"", "\""));
     entry.vip = IsVipText(IndexedOrSearched(vips, reply, uin, uin + ",\"is_vip\":", "}"));
     entry.category = LeadingNumber(IndexedOrSearched(friendCategories, reply, uin, uin + ",\"categories\":", "}"));
-    if (entry.nick.empty() && lookup) entry.nick = lookup(0, uin);
+    if (entry.nick.empty() && lookup) entry.nick = lookup(kNumberOfUin, uin);
     if (!uin.empty()) friends->push_back(std::move(entry));
   }
   std::stable_partition(friends->begin(), friends->end(), [](const FriendEntry& f) { return f.vip; });
@@ -188,7 +188,7 @@ void DecodeGroupList(const std::string& reply, const NumberLookup& lookup, std::
     entry.code = TextBetween(reply, "\"code\":", "}", position);
     entry.markname = Name(IndexedOrSearched(marknames, reply, entry.gid, entry.gid + ",\"markname\":\"", "\""));
     if (entry.flag.empty()) continue;
-    if (entry.name.empty() && lookup) entry.name = lookup(1, entry.code);
+    if (entry.name.empty() && lookup) entry.name = lookup(kNumberOfGroupCode, entry.code);
     groups->push_back(std::move(entry));
   }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "webqq/ServiceCodes.h"
+
 struct FriendCategory {
   int32_t sort = 0;
   int32_t index = 0;  // the number friends refer to
@@ -30,7 +32,8 @@ struct DiscussionEntry {
   std::string name, did;
 };
 
-// The number of a uin (kind 0) or of a group code (kind 1), for entries without a name.
+// The number of a uin (kNumberOfUin) or of a group code (kNumberOfGroupCode), for entries
+// without a name.
 using NumberLookup = std::function<std::string(int kind, const std::string& id)>;
 
 extern const char kDefaultCategoryName[];  // "我的好友"

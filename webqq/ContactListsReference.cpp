@@ -40,7 +40,7 @@ void ReferenceDecodeFriendList(const std::string& reply, const NumberLookup& loo
     entry.markname = Name(TextBetween(reply, "\"uin\":" + uin + ",\"markname\":\"", "\""));
     entry.vip = IsVipText(TextBetween(reply, uin + ",\"is_vip\":", "}"));
     entry.category = LeadingNumber(TextBetween(reply, uin + ",\"categories\":", "}"));
-    if (entry.nick.empty() && lookup) entry.nick = lookup(0, uin);
+    if (entry.nick.empty() && lookup) entry.nick = lookup(kNumberOfUin, uin);
     if (!uin.empty()) friends->push_back(std::move(entry));
   }
   std::stable_partition(friends->begin(), friends->end(), [](const FriendEntry& f) { return f.vip; });
@@ -57,7 +57,7 @@ void ReferenceDecodeGroupList(const std::string& reply, const NumberLookup& look
     entry.gid = TextBetween(reply, "\"gid\":", ",", position);
     entry.code = TextBetween(reply, "\"code\":", "}", position);
     entry.markname = Name(TextBetween(reply, entry.gid + ",\"markname\":\"", "\""));
-    if (entry.name.empty() && lookup) entry.name = lookup(1, entry.code);
+    if (entry.name.empty() && lookup) entry.name = lookup(kNumberOfGroupCode, entry.code);
     groups->push_back(std::move(entry));
   }
 }

@@ -50,7 +50,7 @@ std::string WebQQClient::LookupQQNumber(int32_t kind, const std::string& id) {
   UinBookLink& book = UinBookLink::Shared();
   std::string known = book.NumberOf(id);
   if (!known.empty()) return known;
-  const char* type = kind == 0 ? "1" : (kind == 1 || kind == 2) ? "4" : nullptr;
+  const char* type = kind == kNumberOfUin ? "1" : (kind == kNumberOfGroupCode || kind == kNumberOfSessionGroupCode) ? "4" : nullptr;
   if (!type) return id;  // a discussion id is its own number
   const std::string reply = ApiCall("/api/get_friend_uin2?tuin=" + id + "&verifysession=&type=" + type +
                                         "&code=&vfwebqq=" + CurrentSession()->tokens.vfwebqq + "&t=" + TimeStamp(),
@@ -63,8 +63,8 @@ std::string WebQQClient::LookupQQNumber(int32_t kind, const std::string& id) {
 std::string WebQQClient::GetStrangerInfo(int32_t kind, const std::string& uin) {
   const std::string reply = Utf8ToLocal(ApiCall("/api/get_stranger_info2?tuin=" + uin + "&verifysession=&gid=0&code=&vfwebqq=" +
                                                 CurrentSession()->tokens.vfwebqq + "&t=" + TimeStamp()));
-  if (kind == 0) return TextBetween(reply, "nick\":\"", "\"");
-  if (kind == 1) {
+  if (kind == kStrangerNickname) return TextBetween(reply, "nick\":\"", "\"");
+  if (kind == kStrangerLocation) {
     return TextBetween(reply, "country\":\"", "\"") + TextBetween(reply, "province\":\"", "\"") +
            TextBetween(reply, "city\":\"", "\"");
   }

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// Message kinds: 0 friend, 1 group, 2 temporary session, 3 discussion.
+#include "webqq/ServiceCodes.h"
+
 struct ChatEvent {
-  int32_t kind = 0;
+  int32_t kind = kKindFriend;  // a MessageKind
   std::string source;   // friend uin, group uin, the session's group id, or discussion did
   std::string sender;   // the uin of whoever wrote it
   std::string content;  // "[/N]" faces, "[图片]" pictures, "[br]" line breaks

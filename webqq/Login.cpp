@@ -21,27 +21,6 @@ const char kCancelled[] = "取消";
 
 const char* const kStatusNames[] = {"online", "callme", "away", "busy", "silent", "hidden", "offline"};
 
-std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
-  std::vector<std::string> items;
-  int64_t start = 1;
-  while (true) {
-    const int64_t at = FindText(text, separator, start);
-    if (at < 0) break;
-    items.emplace_back(text.substr(size_t(start - 1), size_t(at - start)));
-    start = at + int64_t(separator.size());
-  }
-  items.emplace_back(text.substr(size_t(start - 1)));
-  return items;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return out;
-}
-
 uint64_t NumberValue(std::string_view digits) {
   uint64_t value = 0;
   for (char c : digits) {
@@ -73,7 +52,7 @@ std::string PasswordHash(std::string_view qq, std::string_view password, std::st
   const uint64_t number = NumberValue(qq);
   for (int i = 0; i < 8; ++i) numberBytes[size_t(7 - i)] = char((number >> (8 * i)) & 0xFF);
   const std::string h2 = ToHexUpper(Md5(Md5(passwordBytes) + numberBytes));
-  return ToHexUpper(Md5(h2 + UpperAscii(code)));
+  return ToHexUpper(Md5(h2 + GbkUpperAscii(code)));
 }
 
 std::string ActionValue() {
@@ -105,10 +84,10 @@ LoginReply ParseLoginReply(std::string_view reply) {
   parsed.succeeded = true;
   parsed.message = kLoginSucceeded;
   parsed.nick = TextBetween(reply, "', '", "')");
-  const std::vector<std::string> parts = SplitText(reply, "','");
+  const std::vector<std::string_view> parts = GbkSplit(reply, "','");
   // Only a real address: a short reply's third field may be the text itself.
   if (parts.size() >= 3 && (parts[2].rfind("http://", 0) == 0 || parts[2].rfind("https://", 0) == 0)) {
-    parsed.redirectAddress = parts[2];
+    parsed.redirectAddress = std::string(parts[2]);
   }
   return parsed;
 }
@@ -130,7 +109,8 @@ std::string WebQQClient::BuildCheckAddress(const std::string& qq) const {
 std::string WebQQClient::Check(const std::string& qq, CookieJar& jar) const {
   std::string cookies;
   const std::string reply = Get(BuildCheckAddress(qq), "", StopCancellation(), &cookies);
-  const std::vector<std::string> items = SplitText(TextBetween(reply, "ptui_checkVC(", ");"), ",");
+  const std::string arguments = TextBetween(reply, "ptui_checkVC(", ");");
+  const std::vector<std::string_view> items = GbkSplit(arguments, ",");
   if (items.size() < 2) return "";
   jar.pairs.push_back({"VerifyFlag", cookies});
   return TextBetween(items[1], "'", "'");

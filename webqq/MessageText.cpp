@@ -4,29 +4,12 @@
 #include <vector>
 
 #include "webqq/RequestForm.h"
+#include "webqq/ServiceCodes.h"
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
-
-void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  std::string result;
-  size_t start = 0;
-  for (size_t found; (found = text->find(from, start)) != std::string::npos; start = found + from.size()) {
-    result.append(*text, start, found - start);
-    result += to;
-  }
-  result.append(*text, start, std::string::npos);
-  text->swap(result);
-}
-
-bool IsAllDigits(const std::string& text) {
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
 
 // The face numbers in the order the placeholders appear; an empty placeholder "[/]" ends the
 // list. A placeholder that is not a number stays text (a face element must hold a number).
@@ -36,7 +19,7 @@ std::vector<std::string> FaceNumbers(const std::string& text) {
   while (position != -1) {
     std::string value = TextBetween(text, "[/", "]", position, &position);
     if (value.empty()) break;
-    if (IsAllDigits(value)) numbers.push_back(value);
+    if (IsDecimalDigits(value)) numbers.push_back(value);
   }
   return numbers;
 }
@@ -67,12 +50,12 @@ std::string SessionBody(RForm& form, const SendTokens& tokens) {
 
 std::string EscapeMessageText(const std::string& text) {
   std::string escaped = text;
-  ReplaceAll(&escaped, "\\", "\\\\\\\\");
-  ReplaceAll(&escaped, "\"", "\\\\\\\"");
-  ReplaceAll(&escaped, "\r\n", "\\\\n");
-  ReplaceAll(&escaped, "[br]", "\\\\r");
+  GbkReplaceAll(&escaped, "\\", "\\\\\\\\");
+  GbkReplaceAll(&escaped, "\"", "\\\\\\\"");
+  GbkReplaceAll(&escaped, "\r\n", "\\\\n");
+  GbkReplaceAll(&escaped, "[br]", "\\\\r");
   for (const std::string& number : FaceNumbers(escaped))
-    ReplaceAll(&escaped, "[/" + number + "]", "\\\",[\\\"face\\\"," + number + "],\\\"");
+    GbkReplaceAll(&escaped, "[/" + number + "]", "\\\",[\\\"face\\\"," + number + "],\\\"");
   return escaped;
 }
 
@@ -102,20 +85,20 @@ bool BuildSendRequest(int kind, const std::string& target, const std::string& te
       ContentJson("[") + UrlEncode("\\\"" + escaped + "\\\"") + fontElement + ContentJson("]");
   RForm form;
   switch (kind) {
-    case 0:
+    case kKindFriend:
       *path = "/channel/send_buddy_msg2";
       form.Value("to", target).Value("face", "603").Text("content", content).Value("msg_id", NewMessageId());
       break;
-    case 1:
+    case kKindGroup:
       *path = "/channel/send_qun_msg2";
       form.Value("group_uin", target).Text("content", content).Value("msg_id", NewMessageId());
       break;
-    case 2:
+    case kKindTemporary:
       *path = "/channel/send_sess_msg2";
       form.Value("to", target).Text("group_sig", signature).Value("face", "561").Text("content", sessionContent);
       form.Value("msg_id", NewMessageId()).Value("service_type", "0");
       break;
-    case 3:
+    case kKindDiscussion:
       *path = "/channel/send_discu_msg2";
       form.Text("did", target).Text("content", content).Value("msg_id", NewMessageId());
       break;

@@ -43,7 +43,7 @@ std::string Body(int kind, const std::string& text, ChatFont font = ChatFont()) 
 }
 
 TEST(MessageText, TextSurvivesBothJsonLevels) {
-  struct Case { const char* text; std::vector<std::string> elements; };  // strings; "#14" is face 14
+  struct Case { const char* text; std::vector<std::string> elements; };  // GBK strings; "#14" is face 14
   const std::vector<Case> cases = {
       {"a\"b\\c\r\nd", {"a\"b\\c\nd"}},
       {"x[br]y", {"x\ry"}},
@@ -51,7 +51,11 @@ TEST(MessageText, TextSurvivesBothJsonLevels) {
       {"a[/]b[/14]", {"a[/]b[/14]"}},            // the empty placeholder ends the face loop
       {"[/14]x[/]y[/14]", {"", "#14", "x[/]y", "#14", ""}},  // a face seen before it counts everywhere
       {"[/abc][/7]", {"[/abc]", "#7", ""}},       // not a number: stays text, the loop goes on
-      {"宋体", {"\xE5\xAE\x8B\xE4\xBD\x93"}},
+      {"宋体", {"宋体"}},
+      // Trail bytes that look like notation: 擺 94 5B, 淺 9C 5C, 沒 9B 5D.
+      {"淺\"", {"淺\""}},
+      {"擺br][br]", {"擺br]\r"}},
+      {"擺/14][/14]沒", {"擺/14]", "#14", "沒"}},
   };
   for (const Case& c : cases) {
     for (int kind : {0, 1, 2, 3}) {
@@ -64,7 +68,7 @@ TEST(MessageText, TextSurvivesBothJsonLevels) {
           EXPECT_EQ(content[i][0], "face");
           EXPECT_EQ(content[i][1], std::stod(want.substr(1)));
         } else {
-          EXPECT_EQ(content[i], want);
+          EXPECT_EQ(content[i], GbkToUtf8(want));  // the service reads UTF-8
         }
       }
       EXPECT_EQ(content[c.elements.size()][0], "font");

@@ -27,10 +27,10 @@ std::string WebQQClient::ChannelCall(const std::string& pathAndQuery, const std:
 
 bool WebQQClient::SendMessage(int32_t kind, const std::string& target, const std::string& text, ChatFont& font,
                               const std::string& groupId) {
-  if (kind < 0 || kind > 3) return false;
+  if (kind < kKindFriend || kind > kKindDiscussion) return false;
   ApplyFontDefaults(&font);
   const std::shared_ptr<const ClientSession> session = CurrentSession();
-  const std::string signature = kind == 2 ? GetSessionSignature(groupId, target) : std::string();
+  const std::string signature = kind == kKindTemporary ? GetSessionSignature(groupId, target) : std::string();
   std::string path, body;
   SendTokens tokens{session->tokens.clientid, session->tokens.psessionid};
   if (!BuildSendRequest(kind, target, text, font, signature, tokens, &path, &body)) return false;

@@ -3,40 +3,16 @@
 #include <cstdint>
 
 #include "webqq/transport/TextCodec.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-bool IsGbkLead(char c) { return uint8_t(c) >= 0x81 && uint8_t(c) <= 0xFE; }
-
-// Length of the character at `pos`: a GBK lead byte takes its trail byte along, so no search
-// below ever matches on the second half of a double-byte character.
-size_t CharLength(std::string_view text, size_t pos) {
-  return IsGbkLead(text[pos]) && pos + 1 < text.size() ? 2 : 1;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasAt(std::string_view text, size_t pos, std::string_view prefix) {
   return pos <= text.size() && text.substr(pos, prefix.size()) == prefix;
-}
-
-// Every `from` that starts at a character boundary replaced by `to`.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (HasAt(text, i, from)) {
-      out.append(to);
-      i += from.size();
-      continue;
-    }
-    const size_t length = CharLength(text, i);
-    out.append(text.substr(i, length));
-    i += length;
-  }
-  return out;
 }
 
 // Steps 1-6 of the content decoding in one pass: an escaped quote or backslash becomes the
@@ -59,7 +35,7 @@ std::string UnquoteElements(std::string_view text) {
       i += 2;
       continue;
     }
-    const size_t length = CharLength(text, i);
+    const size_t length = GbkCharLength(text, i);
     if (c != '"') out.append(text.substr(i, length));
     i += length;
   }
@@ -88,14 +64,18 @@ size_t PictureEnd(std::string_view text, size_t pos) {
   return image == kNone ? end : image;
 }
 
+constexpr std::string_view kFaceOpen = "[face,";
+constexpr std::string_view kFaceClose = "]";
+
 // "[face," + number + "]" at `pos`: the number, else empty.
+
 std::string_view FaceNumber(std::string_view text, size_t pos) {
-  constexpr std::string_view kFace = "[face,";
-  if (!HasAt(text, pos, kFace)) return {};
-  size_t end = pos + kFace.size();
+  if (!HasAt(text, pos, kFaceOpen)) return {};
+  const size_t digits = pos + kFaceOpen.size();
+  size_t end = digits;
   while (end < text.size() && IsDigit(text[end])) ++end;
-  if (end == pos + kFace.size() || end >= text.size() || text[end] != ']') return {};
-  return text.substr(pos + kFace.size(), end - pos - kFace.size());
+  if (end == digits || !HasAt(text, end, kFaceClose)) return {};
+  return text.substr(digits, end - digits);
 }
 
 std::string ReplacePicturesAndFaces(std::string_view text) {
@@ -112,11 +92,11 @@ std::string ReplacePicturesAndFaces(std::string_view text) {
       const std::string_view face = FaceNumber(text, i);
       if (!face.empty()) {
         out.append("[/").append(face).append("]");
-        i += 7 + face.size();
+        i += kFaceOpen.size() + face.size() + kFaceClose.size();
         continue;
       }
     }
-    const size_t length = CharLength(text, i);
+    const size_t length = GbkCharLength(text, i);
     out.append(text.substr(i, length));
     i += length;
   }
@@ -169,10 +149,10 @@ struct ChatKindRow {
 };
 
 const ChatKindRow kChatKinds[] = {
-    {"message", 0, "\"from_uin\":", "\"from_uin\":"},
-    {"group_message", 1, "\"from_uin\":", "\"send_uin\":"},
-    {"sess_message", 2, "\"id\":", "\"from_uin\":"},
-    {"discu_message", 3, "\"did\":", "\"send_uin\":"},
+    {"message", kKindFriend, "\"from_uin\":", "\"from_uin\":"},
+    {"group_message", kKindGroup, "\"from_uin\":", "\"send_uin\":"},
+    {"sess_message", kKindTemporary, "\"id\":", "\"from_uin\":"},
+    {"discu_message", kKindDiscussion, "\"did\":", "\"send_uin\":"},
 };
 
 std::string NumberAfter(std::string_view piece, std::string_view key) {
@@ -226,7 +206,8 @@ std::string RetcodeOf(std::string_view reply) {
 
 std::string DecodeContentElements(std::string_view elements) {
   std::string text = UnquoteElements(elements);
-  text = ReplaceAll(ReplaceAll(text, ",[", "["), "],", "]");
+  GbkReplaceAll(&text, ",[", "[");
+  GbkReplaceAll(&text, "],", "]");
   text = ReplacePicturesAndFaces(text);
   if (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

@@ -50,16 +50,6 @@ struct ClientSession {
   CookieJar jar;
 };
 
-enum StatusCode : int32_t {
-  kStatusOnline = 0,
-  kStatusCallMe = 1,
-  kStatusAway = 2,
-  kStatusBusy = 3,
-  kStatusSilent = 4,
-  kStatusHidden = 5,
-  kStatusOffline = 6,
-};
-
 // The protocol name of a status code; any unknown code is "online".
 const char* StatusName(int32_t code);
 

@@ -34,7 +34,7 @@ void WriteForcedOfflineWindow() { WriteMessageBox("被迫下线", std::string("�
 
 void WriteAccountProtectionWindow() { WriteMessageBox("QQ账号保护模式", "立即恢复使用"); }
 
-void ConsoleLoginView::ShowMessageBox(const std::string& title, const std::string& text, int) {
+void ConsoleLoginView::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle) {
   WriteMessageBox(title, text);
 }
 

@@ -26,7 +26,7 @@ void WriteAccountProtectionWindow();
 
 class ConsoleLoginView : public LoginView {
  public:
-  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
+  void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override;
   void ShowProgress(const std::string& text) override;
   void SetLoginButton(const std::string&, bool) override {}
   void OpenAccountProtection() override { WriteAccountProtectionWindow(); }

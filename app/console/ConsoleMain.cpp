@@ -16,6 +16,7 @@
 #include "app/console/ConsoleSession.h"
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Process.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const char kUsage[] =
 
 // A whole decimal number from `low` to `high`; false for anything else.
 bool ParseNumber(const std::string& text, long low, long high, int* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.size() > 9 || !IsDecimalDigits(text)) return false;
   const long number = std::stol(text);
   if (number < low || number > high) return false;
   *value = static_cast<int>(number);
@@ -61,7 +62,7 @@ bool ParseOptions(int argc, char** argv, ConsoleOptions* options) {
       options->password = value;
     } else if (name == "--enable") {
       options->enableNames.push_back(value);
-    } else if (name == "--status" && ParseNumber(value, 0, 5, &options->status)) {
+    } else if (name == "--status" && ParseNumber(value, kStatusOnline, kStatusHidden, &options->status)) {
     } else if (name == "--send-pause" && ParseNumber(value, 0, 60000, &options->pacing.textDelayMs)) {
     } else {
       return false;
@@ -84,7 +85,7 @@ class ConsoleFormView : public LoginFormView {
   void ShowLoginStatus(int) override {}
   void AddAccountLine(const std::string&, const std::string&) override {}
   void RemoveAccountLine(const std::string&) override {}
-  bool AskOkCancel(const std::string&, const std::string&, int) override { return false; }
+  bool AskOkCancel(const std::string&, const std::string&, MessageBoxIcon) override { return false; }
 
   std::string accountNumber;
   std::string password;

@@ -6,6 +6,7 @@
 #include "engine/Thesaurus.h"
 #include "pluginhost/PluginManager.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -13,12 +14,8 @@ const char kKickedHint[] = "输入 relogin 重新登录，或 quit 退出。";
 
 std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> words;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    size_t end = line.find(' ', pos);
-    if (end == std::string::npos) end = line.size();
-    if (end > pos) words.push_back(line.substr(pos, end - pos));
-    pos = end + 1;
+  for (std::string_view word : GbkSplit(line, " ")) {
+    if (!word.empty()) words.emplace_back(word);
   }
   return words;
 }
@@ -101,7 +98,7 @@ void Relogin(MainSession& session) {
 
 }  // namespace
 
-void ConsoleSessionView::ShowMessageBox(const std::string& title, const std::string& text, int) {
+void ConsoleSessionView::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle) {
   WriteMessageBox(title, text);
 }
 

@@ -10,7 +10,7 @@ class ConsoleSessionView : public SessionView, public ExitView {
  public:
   // The console has one thread for what a window thread would do: run it where it is.
   void RunOnWindowThread(const std::function<void()>& work) override { work(); }
-  void ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
+  void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override;
   void ShowStatusPicture(int) override {}
   void OpenForcedOfflineWindow() override;
   void OpenAccountProtectionWindow() override;

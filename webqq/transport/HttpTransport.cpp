@@ -2,27 +2,15 @@
 
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Http.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
 const char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)";
 
-std::string UpperCaseAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 RawHttpRequest RawRequestFor(const HttpRequest& request) {
   RawHttpRequest raw;
-  raw.method = request.method.empty() ? "GET" : UpperCaseAscii(request.method);
+  raw.method = request.method.empty() ? "GET" : GbkUpperAscii(request.method);
   raw.url = request.url;
   raw.body = request.bodyText;
   raw.timeoutMilliseconds = HttpTimeoutMilliseconds(request.timeoutSeconds);
@@ -49,14 +37,9 @@ int HttpTimeoutMilliseconds(int timeoutSeconds) {
 
 std::string CookiesFromHeaders(const std::string& headerBlock) {
   std::string cookies;
-  size_t start = 0;
-  while (start < headerBlock.size()) {
-    size_t end = headerBlock.find("\r\n", start);
-    if (end == std::string::npos) end = headerBlock.size();
-    std::string line = headerBlock.substr(start, end - start);
-    start = end + 2;
-    if (line.find("Set-Cookie") == std::string::npos) continue;
-    cookies += TrimBlanks(TextBetweenQuoteMarked(line, "Set-Cookie:", ";")) + "; ";
+  for (std::string_view line : GbkSplit(headerBlock, "\r\n")) {
+    if (GbkFind(line, "Set-Cookie") == std::string_view::npos) continue;
+    cookies.append(GbkTrim(TextBetweenQuoteMarked(line, "Set-Cookie:", ";"))).append("; ");
   }
   return cookies;
 }

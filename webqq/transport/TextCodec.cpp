@@ -10,9 +10,7 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-bool IsGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool IsAsciiLetter(unsigned char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
-unsigned char AsciiUpper(unsigned char b) { return b >= 'a' && b <= 'z' ? b - 0x20 : b; }
 
 // A text ends at its first NUL.
 std::string_view UpToNul(std::string_view text) {
@@ -27,66 +25,12 @@ size_t StartOffset(std::string_view text, int64_t start) {
   return size_t(start - 1);
 }
 
-// True when the needle, read from its own start, ends on a lead byte that stands alone.
-// Only such a needle can match the first half of a double-byte character in the text.
-bool EndsWithLoneLead(std::string_view needle) {
-  size_t i = 0;
-  while (i + GbkCharLength(needle, i) < needle.size()) i += GbkCharLength(needle, i);
-  return GbkCharLength(needle, i) == 1 && IsGbkLead(needle[i]);
-}
-
-// Needle bytes match at `at` (a character boundary of the text), letters of single-byte
-// characters compared without case. Past a boundary both sides then split into the same
-// characters, so the needle's own character structure says which bytes are letters.
-bool MatchesIgnoringCase(std::string_view text, size_t at, std::string_view needle) {
-  for (size_t k = 0; k < needle.size();) {
-    size_t length = GbkCharLength(needle, k);
-    for (size_t b = 0; b < length; ++b) {
-      unsigned char t = text[at + k + b], n = needle[k + b];
-      if (t != n && !(length == 1 && IsAsciiLetter(n) && AsciiUpper(t) == AsciiUpper(n))) return false;
-    }
-    k += length;
-  }
-  return true;
-}
-
-// The searching behind FindText and TextBetween. Character boundaries are counted from
-// `from`; a candidate is accepted when it starts on one and does not end inside a character.
-// The boundary cursor only moves forward, so checking costs one pass over the text on top of
-// the candidate search itself.
-size_t Find(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
-  if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return kNone;
-  const size_t last = text.size() - needle.size();
-  const bool checkEnd = EndsWithLoneLead(needle);
-  auto endsInsideCharacter = [&](size_t at) {
-    return checkEnd && GbkCharLength(text, at + needle.size() - 1) == 2;
-  };
-  size_t boundary = from;
-  if (!ignoreCase) {
-    for (size_t at = from; (at = text.find(needle, at)) != kNone; ++at) {
-      while (boundary < at) boundary += GbkCharLength(text, boundary);
-      if (boundary == at && !endsInsideCharacter(at)) return at;
-    }
-    return kNone;
-  }
-  for (; boundary <= last; boundary += GbkCharLength(text, boundary)) {
-    if (MatchesIgnoringCase(text, boundary, needle) && !endsInsideCharacter(boundary)) return boundary;
-  }
-  return kNone;
-}
-
 const char kHexDigits[] = "0123456789ABCDEF";
 
 std::string ReplaceQuoteMarker(std::string_view delimiter) {
-  static const std::string_view kMarker = "#引号";
-  std::string out;
-  for (size_t i = 0;;) {
-    size_t at = Find(delimiter, kMarker, i, false);
-    out.append(delimiter.substr(i, at == kNone ? kNone : at - i));
-    if (at == kNone) return out;
-    out.push_back('"');
-    i = at + kMarker.size();
-  }
+  std::string out(delimiter);
+  GbkReplaceAll(&out, "#引号", "\"");
+  return out;
 }
 
 // One \uXXXX: its four digits as a UTF-16 code unit in GBK, without trailing blanks. A NUL
@@ -101,7 +45,7 @@ std::string UnescapedUnit(std::string_view digits) {
 }  // namespace
 
 int64_t FindText(std::string_view text, std::string_view needle, int64_t start, bool ignoreCase) {
-  size_t at = Find(text, needle, StartOffset(text, start), ignoreCase);
+  size_t at = GbkFind(text, needle, StartOffset(text, start), ignoreCase);
   return at == kNone ? -1 : int64_t(at) + 1;
 }
 
@@ -110,10 +54,10 @@ int64_t FindText(std::string_view text, std::string_view needle, int64_t start, 
 std::string TextBetween(std::string_view text, std::string_view left, std::string_view right,
                         int64_t start, int64_t* nextPos) {
   if (nextPos) *nextPos = -1;
-  const size_t found = Find(text, left, StartOffset(text, start), false);
+  const size_t found = GbkFind(text, left, StartOffset(text, start));
   if (found == kNone) return {};
   const size_t value = found + left.size();
-  const size_t end = Find(text, right, value, false);
+  const size_t end = GbkFind(text, right, value);
   if (end == kNone || end == value) return {};
   if (nextPos) *nextPos = int64_t(end + right.size()) + 1;
   return std::string(text.substr(value, end - value));
@@ -122,10 +66,10 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
 std::string TextBetweenQuoteMarked(std::string_view text, std::string_view left,
                                    std::string_view right, int64_t start, bool caseSensitive) {
   const std::string l = ReplaceQuoteMarker(left), r = ReplaceQuoteMarker(right);
-  const size_t found = Find(text, l, StartOffset(text, start), !caseSensitive);
+  const size_t found = GbkFind(text, l, StartOffset(text, start), !caseSensitive);
   if (found == kNone) return {};
   const size_t value = found + l.size();
-  const size_t end = Find(text, r, value, !caseSensitive);
+  const size_t end = GbkFind(text, r, value, !caseSensitive);
   if (end == kNone) return {};
   return std::string(text.substr(value, end - value));
 }
@@ -174,12 +118,13 @@ std::string UnescapeUnicode(std::string_view text) {
 // Unsigned arithmetic, so a long or hostile text wraps instead of overflowing. Each byte of
 // a double-byte character is a character outside the digit set.
 int64_t HexToNumber(std::string_view text) {
+  const std::string upper = GbkUpperAscii(text);
   uint64_t value = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = GbkCharLength(text, i);
+  for (size_t i = 0; i < upper.size();) {
+    const size_t length = GbkCharLength(upper, i);
     int64_t digit = -2;
     if (length == 1) {
-      const unsigned char c = AsciiUpper(text[i]);
+      const char c = upper[i];
       const char* at = c ? std::strchr(kHexDigits, c) : nullptr;
       if (at) digit = at - kHexDigits;
     }

@@ -41,3 +41,5 @@ bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries);
 
 // The text before the last separator ("" when there is none).
 std::string ParentFolder(std::string_view path);
+// The name after the last separator, cut before its last "."; a name without "." stays whole.
+std::string FileBaseName(std::string_view path);
