@@ -124,6 +124,8 @@ LRESULT CALLBACK ImageButton::SubclassProc(HWND window, UINT message, WPARAM wPa
       return TRUE;  // the picture covers the whole button
     case WM_NCDESTROY:
       RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+      if (button->tooltip_) DestroyWindow(button->tooltip_);
+      button->tooltip_ = nullptr;
       button->button_ = nullptr;
       break;
     default:

@@ -19,8 +19,8 @@ bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   windowClass.hInstance = instance;
   // The program's own icon is resource 1 when it has one.
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  if (!windowClass.hIcon) windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
-  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));                      // IDC_ARROW
+  if (!windowClass.hIcon) windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
   return RegisterClassExW(&windowClass) != 0;

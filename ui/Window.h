@@ -14,7 +14,8 @@ class WindowBase {
   WindowBase() = default;
   WindowBase(const WindowBase&) = delete;
   WindowBase& operator=(const WindowBase&) = delete;
-  // Destroys the window when it still exists.
+  // Destroys the window when it still exists; the derived class's handlers no longer run
+  // then, so a window that needs its OnDestroy is destroyed before its object.
   virtual ~WindowBase();
 
   // A top-level window with a client area of `clientWidth` x `clientHeight` at 96 dpi,

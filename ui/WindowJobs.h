@@ -1,7 +1,8 @@
 // Work handed from any thread to the window thread. The window thread owns a WindowJobs; a
 // worker keeps a JobPoster (a copy is cheap) and posts closures through it. A job runs on
 // the window thread and is freed there; a job posted after the WindowJobs has closed, or still
-// queued when it closes, is freed without running, so nothing a worker posts outlives it.
+// queued when it closes, is freed without running, so nothing a worker posts outlives it. A
+// window that owns one declares it after the members its jobs use, so that it closes first.
 #pragma once
 #include <windows.h>
 
