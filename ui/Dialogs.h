@@ -1,0 +1,22 @@
+// Message boxes and the input box, with GBK texts.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// The fixed message-box titles.
+extern const char kInfoTitle[];      // information
+extern const char kWarningTitle[];   // start-up failures and warnings
+extern const char kQuestionTitle[];  // questions
+extern const char kErrorTitle[];     // errors
+
+// Window thread. MessageBox's flags and result (IDOK, IDYES, ...; 0 when it failed).
+int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, UINT flags);
+
+// Window thread. A modal dialog with `prompt`, an edit field holding `*text` at first, "确定"
+// and "取消". True when confirmed, with the field's text in `*text`; false leaves it as it was.
+bool ShowInputBox(HWND owner, std::string_view title, std::string_view prompt, std::string* text);
+
+// The input box's control ids, for those who drive it.
+enum InputBoxControl { kInputBoxPromptId = 100, kInputBoxEditId = 101 };

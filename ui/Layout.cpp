@@ -1,0 +1,75 @@
+#include "ui/Layout.h"
+
+#include <algorithm>
+
+namespace {
+
+int Clamp(int size, int available) { return std::max(0, std::min(size, available)); }
+
+}  // namespace
+
+RECT DockLeft(RECT* free, int size) {
+  RECT strip = *free;
+  strip.right = strip.left + Clamp(size, free->right - free->left);
+  free->left = strip.right;
+  return strip;
+}
+
+RECT DockRight(RECT* free, int size) {
+  RECT strip = *free;
+  strip.left = strip.right - Clamp(size, free->right - free->left);
+  free->right = strip.left;
+  return strip;
+}
+
+RECT DockTop(RECT* free, int size) {
+  RECT strip = *free;
+  strip.bottom = strip.top + Clamp(size, free->bottom - free->top);
+  free->top = strip.bottom;
+  return strip;
+}
+
+RECT DockBottom(RECT* free, int size) {
+  RECT strip = *free;
+  strip.top = strip.bottom - Clamp(size, free->bottom - free->top);
+  free->bottom = strip.top;
+  return strip;
+}
+
+RECT ControlRect(HWND control) {
+  RECT rect = {};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void MoveControl(HWND control, const RECT& rect) {
+  SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void StretchToRightEdge(HWND control, int clientWidth, int margin) {
+  RECT rect = ControlRect(control);
+  rect.right = std::max(int(rect.left), clientWidth - margin);
+  MoveControl(control, rect);
+}
+
+void MoveToRightEdge(HWND control, int clientWidth, int margin) {
+  RECT rect = ControlRect(control);
+  int width = rect.right - rect.left;
+  rect.right = clientWidth - margin;
+  rect.left = rect.right - width;
+  MoveControl(control, rect);
+}
+
+void ShareWidth(const HWND* controls, size_t count, int left, int right, int gap) {
+  if (count == 0) return;
+  int n = int(count);
+  int width = std::max(0, (right - left - gap * (n - 1)) / n);
+  for (int i = 0; i < n; ++i) {
+    RECT rect = ControlRect(controls[i]);
+    rect.left = left + i * (width + gap);
+    rect.right = i == n - 1 ? std::max(int(rect.left), right) : rect.left + width;
+    MoveControl(controls[i], rect);
+  }
+}

@@ -1,0 +1,26 @@
+// Anchored layout for OnSize, in pixels of the parent's client area (scale margins with the
+// window's DPI first). Docking cuts strips off a free rectangle: the main window docks its
+// trees left, its tabs at the bottom and fills the rest with the list.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+// Takes a strip of `size` pixels (less when `*free` is smaller) off one side of `*free` and
+// returns it.
+RECT DockLeft(RECT* free, int size);
+RECT DockRight(RECT* free, int size);
+RECT DockTop(RECT* free, int size);
+RECT DockBottom(RECT* free, int size);
+
+// The control's rectangle in its parent's client coordinates.
+RECT ControlRect(HWND control);
+void MoveControl(HWND control, const RECT& rect);
+
+// Keeps left, top and height; the right edge goes to `margin` pixels from the client's right.
+void StretchToRightEdge(HWND control, int clientWidth, int margin);
+// Keeps top, width and height; the right edge goes to `margin` pixels from the client's right.
+void MoveToRightEdge(HWND control, int clientWidth, int margin);
+// Keeps each control's top and height; the controls share [left, right) in equal widths, in
+// order, `gap` pixels apart (the last one takes the rounding).
+void ShareWidth(const HWND* controls, size_t count, int left, int right, int gap);

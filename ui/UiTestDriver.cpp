@@ -1,0 +1,219 @@
+#include "UiTestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <objidl.h>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include "ui/Dpi.h"
+#include "ui/Picture.h"
+#include "ui/WideText.h"
+
+void PumpPending() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= deadlineMs) return false;
+    // In slices, for conditions that another thread makes true without a message.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(deadlineMs - elapsed, 50), QS_ALLINPUT);
+    PumpPending();
+  }
+  return true;
+}
+
+namespace {
+
+struct WindowSearch {
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpW(name, search->className) != 0 || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlineMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    WindowSearch search = {className, nullptr};
+    EnumThreadWindows(threadId, MatchClass, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    if (GetTickCount() - start >= deadlineMs) return nullptr;
+    // Nothing signals a window's appearance to another thread: look again shortly.
+    Sleep(20);
+  }
+}
+
+DialogAnswerer::DialogAnswerer(int buttonId, Action act) {
+  DWORD threadId = GetCurrentThreadId();
+  thread_ = std::thread([this, threadId, buttonId, act] { Answer(threadId, buttonId, act); });
+}
+
+DialogAnswerer::~DialogAnswerer() { Join(); }
+
+void DialogAnswerer::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool DialogAnswerer::Found() {
+  Join();
+  return found_;
+}
+
+std::string DialogAnswerer::Title() {
+  Join();
+  return title_;
+}
+
+std::string DialogAnswerer::ControlText(int id) {
+  Join();
+  auto found = texts_.find(id);
+  return found == texts_.end() ? std::string("<no control>") : found->second;
+}
+
+void DialogAnswerer::Answer(DWORD threadId, int buttonId, Action act) {
+  HWND dialog = WaitForThreadWindow(threadId, L"#32770");
+  if (!dialog) return;
+  found_ = true;
+  title_ = GetWindowTextGbk(dialog);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    texts_[GetDlgCtrlID(child)] = GetWindowTextGbk(child);
+  }
+  if (act) act(dialog);
+  SendMessageW(GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+}
+
+std::string EncodeTestPicture(const wchar_t* mimeType, int width, int height, COLORREF colour) {
+  UINT count = 0, size = 0;
+  Gdiplus::GetImageEncodersSize(&count, &size);
+  std::vector<BYTE> buffer(size);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (size == 0 || Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return std::string();
+  const CLSID* encoder = nullptr;
+  for (UINT i = 0; i < count; ++i) {
+    if (lstrcmpW(encoders[i].MimeType, mimeType) == 0) encoder = &encoders[i].Clsid;
+  }
+  if (!encoder) return std::string();
+  Gdiplus::Bitmap picture(width, height, PixelFormat24bppRGB);
+  Gdiplus::Graphics graphics(&picture);
+  graphics.Clear(Gdiplus::Color(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK) return std::string();
+  std::string bytes;
+  if (picture.Save(stream, encoder, nullptr) == Gdiplus::Ok) {
+    HGLOBAL memory = nullptr;
+    STATSTG stat = {};
+    if (GetHGlobalFromStream(stream, &memory) == S_OK && stream->Stat(&stat, STATFLAG_NONAME) == S_OK) {
+      const char* data = static_cast<const char*>(GlobalLock(memory));
+      if (data) bytes.assign(data, size_t(stat.cbSize.QuadPart));
+      GlobalUnlock(memory);
+    }
+  }
+  stream->Release();
+  return bytes;
+}
+
+std::string SaveScreenshot(const std::string& name) {
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring folder(program);
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  folder += L"screenshots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring path = folder + L"\\" + GbkToWide(name) + L".bmp";
+
+  int width = GetSystemMetrics(SM_CXSCREEN);
+  int height = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  bool saved = false;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DWORD rowBytes = (DWORD(width) * 3 + 3) & ~3u;
+    DWORD imageBytes = rowBytes * DWORD(height);
+    BITMAPFILEHEADER header = {};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + imageBytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      saved = WriteFile(file, &header, sizeof header, &written, nullptr) &&
+              WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr) &&
+              WriteFile(file, pixels, imageBytes, &written, nullptr);
+      CloseHandle(file);
+    }
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return saved ? WideToGbk(path) : std::string();
+}
+
+namespace {
+
+// On the first failing check of a test, the screen as it was goes to a file.
+class ScreenshotOnFailure : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { saved_ = false; }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (!result.failed() || saved_) return;
+    saved_ = true;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "failure";
+    std::string path = SaveScreenshot(name);
+    std::printf("screenshot: %s\n", path.empty() ? "(could not be saved)" : path.c_str());
+  }
+  bool saved_ = false;
+};
+
+// What a program does at start: DPI awareness declared, GDI+ started.
+class UiEnvironment : public testing::Environment {
+  void SetUp() override {
+    DeclareProcessDpiAware();
+    gdiplus_ = std::make_unique<GdiplusSession>();
+    ASSERT_TRUE(gdiplus_->Ok());
+  }
+  void TearDown() override { gdiplus_.reset(); }
+  std::unique_ptr<GdiplusSession> gdiplus_;
+};
+
+const bool gTestSetUp = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
+  testing::AddGlobalTestEnvironment(new UiEnvironment);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,55 @@
+// What the window tests share: pumping the window thread's messages until something has
+// happened, a helper thread that answers a modal dialog, and a screenshot of the screen for
+// every failing check.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+// Generous: it only stops a hung test.
+constexpr DWORD kHungTestMs = 30000;
+
+// Runs the calling thread's messages until `done` is true; false when the deadline passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = kHungTestMs);
+
+// Runs the messages already queued for the calling thread, without waiting for more.
+void PumpPending();
+
+// A top-level window of `className` that belongs to `threadId`, waited for; null at the deadline.
+HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlineMs = kHungTestMs);
+
+// Answers the first "#32770" dialog that the window thread opens: reads its title and texts,
+// lets `act` work on it (type into it, say), then clicks the button `buttonId`. Joined by the
+// destructor.
+class DialogAnswerer {
+ public:
+  using Action = std::function<void(HWND dialog)>;
+  DialogAnswerer(int buttonId, Action act = nullptr);
+  ~DialogAnswerer();
+
+  // Each waits for the helper thread to finish: call them after the modal call returned.
+  bool Found();
+  std::string Title();
+  // The GBK text of the control `id` as the dialog showed it before `act` ran.
+  std::string ControlText(int id);
+
+ private:
+  void Answer(DWORD threadId, int buttonId, Action act);
+  void Join();
+
+  std::thread thread_;
+  bool found_ = false;
+  std::string title_;
+  std::map<int, std::string> texts_;  // by control id
+};
+
+// A picture of one colour in the format of `mimeType` ("image/png", "image/jpeg"), made by
+// GDI+ (which must be started); empty on failure.
+std::string EncodeTestPicture(const wchar_t* mimeType, int width, int height, COLORREF colour);
+
+// Saves the screen as a BMP file in the test program's folder, under screenshots\; returns
+// the file's path (empty on failure).
+std::string SaveScreenshot(const std::string& name);
