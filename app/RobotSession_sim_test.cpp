@@ -54,7 +54,9 @@ TEST(RobotSession, EveryKindIsAnsweredFromAThesaurus) {
   {
     RobotEngine robot(runDirectory, bridge, log, RobotHooks(), pacing);
     LoadActiveThesauri(runDirectory, &robot.thesauri);
-    client.SetEventHandlers(RobotEventHandlers(robot));
+    RobotBinding binding;
+    binding.Bind(&robot);
+    client.SetEventHandlers(RobotEventHandlers(binding));
     ToggleRobot(robot);
 
     const std::string hello = ",\"text\":" + SimJsonText("你好") + "}";  // control calls take UTF-8

@@ -37,9 +37,10 @@ class MessageSender {
  public:
   virtual ~MessageSender() = default;
   // True when the service accepted the message. `groupId` is the session's group uin for
-  // kind 2 and empty otherwise.
+  // kind 2 and empty otherwise. An empty font name and size 0 are replaced by the defaults
+  // the message went out in, in `font` itself.
   virtual bool SendMessage(int kind, const std::string& target, const std::string& text,
-                           const ChatFont& font, const std::string& groupId) = 0;
+                           ChatFont& font, const std::string& groupId) = 0;
   virtual bool Shake(const std::string& uin) = 0;
 };
 

@@ -21,6 +21,9 @@ class SharedRobotSettings {
   void Set(const RobotSettings& settings);
   // Stores a random colour into font.color when randomColor is on; returns the font to use.
   ChatFont FontForNextText();
+  // Keeps the defaults a send filled into an empty font name or size 0 of its copy of the
+  // font; other fields, which may have been changed meanwhile, stay.
+  void KeepFontDefaults(const ChatFont& sentFont);
 
  private:
   mutable Mutex mutex_;
