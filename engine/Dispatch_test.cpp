@@ -371,14 +371,13 @@ TEST_F(Dispatch, FriendRequestsAndStatusEventsPassTheHooksWhetherRunningOrNot) {
   hooks.notifyPluginsStatus = [&seen](int code, const std::string& text, bool) {
     seen.push_back("plugin " + std::to_string(code) + text);
   };
-  hooks.handleSessionStatus = [&seen](int code, const std::string&) { seen.push_back("session " + std::to_string(code)); };
   RobotEngine engine(run.path(), client, log, hooks);
   RobotSettings settings;
   settings.verifyMode = 2;
   engine.settings.Set(settings);
   HandleFriendRequest(engine, "10009", "u9", "");
   HandleStatusEvent(engine, 121, "x");
-  EXPECT_EQ(seen, (Lines{"plugin 10009", "plugin 121x", "session 121"}));
+  EXPECT_EQ(seen, (Lines{"plugin 10009", "plugin 121x"}));
   ASSERT_EQ(client.friendReplies.size(), 1u);
   EXPECT_EQ(client.friendReplies[0].action, 2);
 }

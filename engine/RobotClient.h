@@ -75,8 +75,6 @@ struct RobotHooks {
       notifyPluginsFriendRequest;
   // Poll thread; `robotRunning` as above.
   std::function<void(int code, const std::string& text, bool robotRunning)> notifyPluginsStatus;
-  // Poll thread: code 0 forced off line, code 121 log in again.
-  std::function<void(int code, const std::string& text)> handleSessionStatus;
   // The caller of ToggleRobot's thread (the window thread): "停止" or "启动".
   std::function<void(const std::string& caption)> setStartCaption;
   // A background thread of the engine: load the friends again and refill the friend tree.

@@ -176,7 +176,6 @@ void HandleFriendRequest(RobotEngine& robot, const std::string& account, const s
 
 void HandleStatusEvent(RobotEngine& robot, int code, const std::string& text) {
   if (robot.hooks.notifyPluginsStatus) robot.hooks.notifyPluginsStatus(code, text, robot.robotRunning.load());
-  if (robot.hooks.handleSessionStatus) robot.hooks.handleSessionStatus(code, text);
 }
 
 bool QueueMessage(RobotEngine& robot, int kind, const std::string& target, const std::string& member,

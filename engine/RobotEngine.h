@@ -59,6 +59,7 @@ void HandleChatEvent(RobotEngine& robot, int kind, const std::string& source,
                      const std::string& sender, const std::string& content);
 void HandleFriendRequest(RobotEngine& robot, const std::string& account, const std::string& fromUin,
                          const std::string& message);
+// The plug-ins' part of a status event; the session handling follows it, outside the engine.
 void HandleStatusEvent(RobotEngine& robot, int code, const std::string& text);
 
 // Any thread (plug-ins). For kind 2 `target` is the group uin and `member` the person's uin.
