@@ -77,10 +77,10 @@ class MessageLog {
   // Newest first.
   std::vector<LogRow> Rows() const;
 
-  // The id is for RemoveListener. A listener must not add or remove listeners from its calls.
+  // The id is for RemoveListener.
   int AddListener(LogListener listener);
-  // Waits for calls of the listener in progress on other threads; afterwards it is not
-  // called again. Not from inside the listener itself.
+  // Waits for the listener's calls in progress; afterwards it is not called again. Never
+  // from inside the listener itself, which would wait for its own call.
   void RemoveListener(int id);
 
  private:
