@@ -710,9 +710,11 @@ TEST_F(WebQQClientSim, StopCancelsAPendingCaptchaPrompt) {
   BackgroundCall login([&] { result = client.Login("10001", "pw"); });
   ASSERT_TRUE(WaitUntil([&] { return prompt.Waiting(); }));
   BackgroundCall stop([&] { client.Stop(); });
-  EXPECT_TRUE(stop.Finished()) << "Stop waited for the captcha";
-  if (!stop.Finished(0)) prompt.Answer("");  // lets a failing test end
-  ASSERT_TRUE(login.Finished());
+  const bool stopEnded = stop.Finished();
+  const bool loginEnded = login.Finished();
+  prompt.Answer("");  // lets a failing test end; a cancelled prompt stays cancelled
+  EXPECT_TRUE(stopEnded) << "Stop waited for the captcha";
+  EXPECT_TRUE(loginEnded) << "the login still waits for the captcha";
   EXPECT_TRUE(prompt.Cancelled());
   EXPECT_EQ(result, "取消");
   EXPECT_EQ(RequestCount("/login"), 0u);
