@@ -2,12 +2,13 @@
 // hand events to the robot engine. One object for the running program.
 //
 // Threads: Login, Login2, Logout, ChangeStatus and Reconnect may be called from any thread
-// (the window thread, or a poll thread inside the status handler). Login2, Logout,
-// ChangeStatus and the end of a Login (publishing its session) run one at a time; no lock is
-// held while a captcha prompt waits for its user, so none of them waits for a prompt that
-// Login or Reconnect shows on another thread. CurrentSession, GetStatus, IsOnline and
-// GetAccountProfile are cheap and safe from any thread. Handlers run on poll threads with no
-// lock of the client held.
+// (the window thread or its worker, or a poll thread inside the status handler). Login2,
+// Logout, ChangeStatus and the end of a Login (publishing its session) run one at a time,
+// each waiting at most for another one's network requests: no lock is held while a captcha
+// prompt waits for its user, so none of them waits for a prompt that a Login or Reconnect on
+// another thread shows. Stop cancels a pending prompt. CurrentSession, GetStatus, IsOnline
+// and GetAccountProfile are cheap and safe from any thread. Handlers run on poll threads with
+// no lock of the client held.
 #pragma once
 
 #include <atomic>
@@ -85,12 +86,12 @@ struct CaptchaAnswer {
 
 // The captcha entry window (or console, or a test fake).
 //
-// Ask runs on the thread of Login: the window thread for the login window, a poll thread
-// when Reconnect logs in again after the service dropped the session. The client holds none
-// of its locks meanwhile, so status changes and Logout from other threads go on while a
-// prompt waits for its user; a prompt that needs the window thread must therefore not be
-// shown from the window thread's own Login while it waits for itself. Two logins at once may
-// ask at once.
+// Ask runs on the thread that called Login or Reconnect: the login window's worker, or a
+// poll thread when the status handler reconnects after the service dropped the session. A
+// window prompt asked from another thread shows itself through the window thread and waits
+// there for the answer. The client holds none of its locks while Ask waits, so a status
+// change or Logout from the window thread goes on meanwhile (see WebQQClient). Two logins at
+// once may ask at once.
 class CaptchaPrompt {
  public:
   virtual ~CaptchaPrompt() = default;
