@@ -140,10 +140,10 @@ std::string WebQQClient::AskCaptcha(const std::string& qq, const std::string& ke
                               RandomDigits(16) + "&cap_cd=" + key;
   CaptchaAnswer answer;
   do {
-    cookies->clear();
-    const std::string picture = Get(address, "", StopCancellation(), cookies);
     CaptchaPrompt* prompt = BeginPrompt();
     if (!prompt) return "";
+    cookies->clear();
+    const std::string picture = Get(address, "", StopCancellation(), cookies);
     answer = prompt->Ask(qq, picture);
     EndPrompt();
   } while (answer.kind == CaptchaAnswer::Kind::NewPicture);
