@@ -622,15 +622,14 @@ TEST_F(WebQQClientSim, NothingIsDeliveredOrReconnectedAfterGoingOffline) {
 
 // Shake, the session signature and the discussion list read the published tokens while
 // another thread replaces the session again and again: run under AddressSanitizer and
-// ThreadSanitizer natively.
+// ThreadSanitizer natively. The channel and API servers do not answer, so those calls come
+// back at once and every reconnect is a whole new login that replaces the session.
 TEST_F(WebQQClientSim, SessionCallsWhileReconnecting) {
   AddAccount();
-  SimPost("/__sim/friends", "{\"uin\":\"2001\",\"qq\":\"20001\",\"nick\":\"Tom\"}");
-  SimPost("/__sim/groups", "{\"gid\":\"3001\",\"code\":\"4001\",\"number\":\"50001\",\"name\":\"Fans\"}");
-  SimPost("/__sim/discussions", "{\"did\":\"6001\",\"name\":\"Chat\"}");
-  EventLog log;  // outlives the client, whose chains call it
-  WebQQClient client(SimServiceAddresses());
-  LogIn(client, log);
+  ServiceAddresses addresses = SimServiceAddresses();
+  for (std::string* role : {&addresses.channel, &addresses.api, &addresses.avatar}) *role = "http://127.0.0.1:1";
+  WebQQClient client(addresses);
+  ASSERT_EQ(client.Login("10001", "pw"), kLoggedIn);
   std::atomic<bool> reconnecting{true};
   std::vector<std::thread> callers;
   callers.emplace_back([&] {
@@ -643,16 +642,15 @@ TEST_F(WebQQClientSim, SessionCallsWhileReconnecting) {
     std::vector<DiscussionEntry> discussions;
     while (reconnecting) client.LoadDiscussions(&discussions);
   });
-  for (int i = 0; i < 150; ++i) {
-    client.Logout();
+  const std::string cookiesBefore = client.CookieStringB();
+  for (int i = 0; i < 300; ++i) {
     std::string message;
     client.Reconnect(&message);
     EXPECT_EQ(message, kLoggedIn);
   }
   reconnecting = false;
   for (std::thread& caller : callers) caller.join();
-  EXPECT_TRUE(client.IsOnline());
-  EXPECT_TRUE(client.Shake("2001"));
+  EXPECT_NE(client.CookieStringB(), cookiesBefore);  // the session was replaced
 }
 
 // The service drops the session and the reconnect's login needs a captcha, which its user
