@@ -448,12 +448,16 @@ TEST_F(WebQQClientSim, FailingPollsBackOffAndStopEndsEvenAWait) {
   LogIn(*client, log);
   const size_t before = RequestCount("/channel/poll2");
   SimPost("/__sim/faults", "{\"path\":\"/channel/poll2\",\"mode\":\"drop\",\"count\":1000}");
-  // Once the held polls come back, each chain tries at once, then after 1, 2 and 4 s.
-  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= before + 5; }));
-  const int64_t firstDrops = SteadyMilliseconds();
+  // Once the held polls come back, a chain whose request failed within a second waits 1 s,
+  // then 2, 4 ...; one whose failure took longer tries again at once. Either way a chain's
+  // requests are a second or more apart, so of twenty requests over five chains one chain
+  // made four, three seconds or more apart: not a busy loop.
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") > before; }));
+  const int64_t firstDrop = SteadyMilliseconds();
   ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= before + 20; }));
-  EXPECT_GE(SteadyMilliseconds() - firstDrops, 6000);  // not a busy loop
-  // Every chain now waits 8 s: the stop ends the waits rather than sitting them out.
+  EXPECT_GE(SteadyMilliseconds() - firstDrop, 2500);
+  // The chains now wait (natively 8 s) or have a request in flight: the stop sits out
+  // neither.
   const int64_t started = SteadyMilliseconds();
   client.reset();
   EXPECT_LT(SteadyMilliseconds() - started, 4000);
