@@ -647,7 +647,14 @@ TEST_F(WebQQClientSim, SessionCallsWhileReconnecting) {
     while (reconnecting) client.LoadDiscussions(&discussions);
   });
   const std::string cookiesBefore = client.CookieStringB();
-  for (int i = 0; i < 300; ++i) {
+  // The sanitizers run natively; on Windows a refused connection takes about a second, so a
+  // few rounds there only show that the calls still work.
+#ifdef _WIN32
+  const int kRounds = 5;
+#else
+  const int kRounds = 300;
+#endif
+  for (int i = 0; i < kRounds; ++i) {
     std::string message;
     client.Reconnect(&message);
     EXPECT_EQ(message, kLoggedIn);
