@@ -19,7 +19,7 @@ namespace {
 class QuietView : public SessionView, public ExitView {
  public:
   void RunOnWindowThread(const std::function<void()>& work) override { work(); }
-  void ShowMessageBox(const std::string&, const std::string&, int) override {}
+  void ShowMessageBox(const std::string&, const std::string&, MessageBoxStyle) override {}
   void ShowStatusPicture(int) override {}
   void OpenForcedOfflineWindow() override {}
   void OpenAccountProtectionWindow() override {}

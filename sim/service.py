@@ -223,8 +223,10 @@ def channel_session(st, req, r=None):
     return session
 
 
-# The simulator's own key in a queued kick: how many seconds its reply is held back.
+# The simulator's own keys in a queued event: how many seconds a kick's reply is held back,
+# and whether the reply waits for a release.
 LATE_KEY = "__late"
+HOLD_KEY = "__hold"
 
 
 def poll_retcode_reply(code):
@@ -245,38 +247,44 @@ def poll(st, req):
     deadline = time.monotonic() + st.poll_hold
     with st.wake:
         while True:
-            if session.ended == "kicked":
+            if session.ended in ("kicked", "lost"):
                 return api(poll_retcode_reply(121))
+            if session.ended == "logout":
+                return api(poll_retcode_reply(st.logout_poll_retcode))
             if session.ended:
                 return api(BAD_SESSION)
             account = session.account
             if account.next_retcodes:
                 return api(poll_retcode_reply(account.next_retcodes.pop(0)))
             if account.queue:
-                response, late = take_batch(st, session)
+                response, late, hold = take_batch(st, session)
                 break
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 return api({"retcode": 102, "errmsg": ""})
             st.wake.wait(remaining)
+    if hold:
+        st.hold_until_released()
     time.sleep(late)  # outside the lock: the other chains hear 121 meanwhile
     return response
 
 
 def take_batch(st, session):
     """Every event queued since the last poll, newest first; a raw reply goes out alone.
-    Returns the reply and how long it is held back (a kick's "late")."""
+    Returns the reply, how long it is held back (a kick's "late") and whether it waits for
+    a release."""
     account = session.account
     if account.queue[0][0] == "raw":
-        return Response(account.queue.pop(0)[1]), 0
+        return Response(account.queue.pop(0)[1]), 0, False
     batch = []
     while account.queue and account.queue[0][0] == "event":
         batch.append(dict(account.queue.pop(0)[1]))
     late = max((event.pop(LATE_KEY, 0) for event in batch), default=0)
+    hold = any([event.pop(HOLD_KEY, False) for event in batch])
     if any(event["poll_type"] == "kick_message" for event in batch):
         st.end_session(session, "kicked")
     batch.reverse()
-    return Response(wire.poll_json({"retcode": 0, "result": batch})), late
+    return Response(wire.poll_json({"retcode": 0, "result": batch})), late, hold
 
 
 def logout(st, req):

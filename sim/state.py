@@ -45,7 +45,7 @@ class Session:
         self.vfwebqq = new_hex(80)
         self.psessionid = ("8368046764001d636f6e6e7365727665725f77656271714031302e3133332e34312e383400"
                            + new_hex(64) + self.vfwebqq)
-        self.ended = ""           # "", "replaced", "logout" or "kicked"
+        self.ended = ""           # "", "replaced", "logout", "kicked" or "lost"
         self.c2c_sigs = {}        # value -> (group id, to uin)
 
 
@@ -76,6 +76,8 @@ class State:
         self.lock = threading.RLock()
         self.wake = threading.Condition(self.lock)
         self.poll_hold = poll_hold
+        self.held = 0             # poll replies held until the next release
+        self.releases = 0         # release calls (and resets) so far
         self.reset()
 
     def reset(self):
@@ -101,6 +103,8 @@ class State:
             self.update = {"version": "V2.0.83", "message": "", "raw": None,
                            "package": None, "rate": 0}
             self.counter = 20000 + secrets.randbelow(10000)
+            self.logout_poll_retcode = 103   # polls of a session ended by logout2 or offline
+            self.releases += 1               # held replies go out
             self.wake.notify_all()
 
     def next_id(self):
@@ -152,6 +156,16 @@ class State:
             account.session = session
             self.wake.notify_all()
             return session
+
+    def hold_until_released(self):
+        """Called by a poll whose reply waits for the next release (or reset)."""
+        with self.wake:
+            self.held += 1
+            self.wake.notify_all()
+            ticket = self.releases
+            while self.releases == ticket:
+                self.wake.wait()
+            self.held -= 1
 
     def end_session(self, session, why):
         with self.lock:

@@ -238,12 +238,43 @@ def c_events(st, body):
     late = float(body.get("late", 0) or 0)
     if kind == "kick_message" and late > 0:
         event[service.LATE_KEY] = late
+    if body.get("hold"):
+        event[service.HOLD_KEY] = True
     st.queue(account, ("event", event))
     return {"ok": True}
 
 
 def c_kick(st, body):
     return c_events(st, dict(body, type="kick_message"))
+
+
+def c_lose_session(st, body):
+    account = st.owner(body)
+    with st.lock:
+        session = account.session
+    if session is not None:
+        st.end_session(session, "lost")
+    return {"ok": True}
+
+
+def c_logout_retcode(st, body):
+    code = int_field(body, "retcode", None)
+    with st.lock:
+        st.logout_poll_retcode = code
+    return {"ok": True}
+
+
+def c_release(st, body):
+    with st.wake:
+        released = st.held
+        st.releases += 1
+        st.wake.notify_all()
+    return {"ok": True, "released": released}
+
+
+def g_held(st, req):
+    with st.lock:
+        return {"count": st.held}
 
 
 def c_next_retcode(st, body):
@@ -346,12 +377,13 @@ CONTROL_POST = {
     "reset": c_reset, "accounts": c_accounts, "categories": c_categories, "friends": c_friends,
     "groups": c_groups, "discussions": c_discussions, "strangers": c_strangers, "events": c_events,
     "kick": c_kick, "next_retcode": c_next_retcode, "faults": c_faults, "poll_hold": c_poll_hold,
+    "lose_session": c_lose_session, "logout_retcode": c_logout_retcode, "release": c_release,
     "encyclopedia": c_encyclopedia, "update": c_update,
 }
 CONTROL_GET = {
     "requests": g_requests, "sent": listing("sent"), "shakes": listing("shakes"),
     "statuses": listing("statuses"), "friend_answers": listing("friend_answers"),
-    "long_nicks": listing("long_nicks"), "redirect": g_redirect,
+    "long_nicks": listing("long_nicks"), "redirect": g_redirect, "held": g_held,
 }
 
 

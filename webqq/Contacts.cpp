@@ -38,7 +38,8 @@ bool WebQQClient::LoadGroups(std::vector<GroupEntry>* groups) {
 }
 
 bool WebQQClient::LoadDiscussions(std::vector<DiscussionEntry>* discussions) {
-  const LoginTokens& tokens = CurrentSession()->tokens;
+  const std::shared_ptr<const ClientSession> session = CurrentSession();  // keeps the tokens alive
+  const LoginTokens& tokens = session->tokens;
   const std::string reply = Utf8ToLocal(ApiCall("/api/get_discus_list?clientid=" + tokens.clientid + "&psessionid=" +
                                                 tokens.psessionid + "&vfwebqq=" + tokens.vfwebqq + "&t=" + TimeStamp()));
   if (reply.empty()) return false;

@@ -121,19 +121,21 @@ std::string WebQQClient::AskCaptcha(const std::string& qq, const std::string& ke
                                     std::string* cookies) const {
   const std::string address = addresses_.captcha + "/getimage?&uin=" + qq + "&aid=1002101&0." +
                               RandomDigits(16) + "&cap_cd=" + key;
-  while (captchaPrompt_ && !stopCancellation_.IsCancelled()) {
+  CaptchaAnswer answer;
+  do {
+    CaptchaPrompt* prompt = BeginPrompt();
+    if (!prompt) return "";
     cookies->clear();
     const std::string picture = Get(address, "", StopCancellation(), cookies);
-    const CaptchaAnswer answer = captchaPrompt_->Ask(qq, picture);
-    if (answer.kind == CaptchaAnswer::Kind::NewPicture) continue;
-    if (answer.kind == CaptchaAnswer::Kind::Cancel) break;
-    std::string code;
-    for (char c : answer.code) {
-      if (c != ' ') code.push_back(c);  // the entry box swallows blanks
-    }
-    return code;
+    answer = prompt->Ask(qq, picture);
+    EndPrompt();
+  } while (answer.kind == CaptchaAnswer::Kind::NewPicture);
+  if (answer.kind != CaptchaAnswer::Kind::Code) return "";
+  std::string code;
+  for (char c : answer.code) {
+    if (c != ' ') code.push_back(c);  // the entry box swallows blanks
   }
-  return "";
+  return code;
 }
 
 std::string WebQQClient::BuildLoginAddress(const std::string& qq, const std::string& password,
@@ -160,17 +162,23 @@ std::string WebQQClient::BuildLoginAddress(const std::string& qq, const std::str
          "&login_sig=" + sig + "&pt_uistyle=5";
 }
 
+// The handshake builds the next session aside without the operation lock, so that a
+// captcha prompt waiting for its user holds up no status change or logout; only publishing
+// the result takes the lock.
 std::string WebQQClient::Login(const std::string& qq, const std::string& password) {
-  std::lock_guard<std::mutex> lock(operationMutex_);
-  return LoginLocked(qq, password);
+  auto pending = std::make_shared<ClientSession>();
+  std::string nick;
+  const std::string result = LoginHandshake(qq, password, *pending, &nick);
+  if (result != kLoginSucceeded) return result;
+  MutexLock lock(operationMutex_);
+  PublishLogin(qq, password, std::move(pending), nick);
+  return kLoginSucceeded;
 }
 
-std::string WebQQClient::LoginLocked(const std::string& qq, const std::string& password) {
-  auto pending = std::make_shared<ClientSession>();
-  pending->tokens = CurrentSession()->tokens;  // the channel tokens stay until the next Login2
-  LoginTokens& tokens = pending->tokens;
-  tokens.loginCookie.clear();
-  const std::string address = BuildLoginAddress(qq, password, *pending);
+std::string WebQQClient::LoginHandshake(const std::string& qq, const std::string& password,
+                                        ClientSession& pending, std::string* nick) const {
+  LoginTokens& tokens = pending.tokens;
+  const std::string address = BuildLoginAddress(qq, password, pending);
   if (address == kCancelled || address.empty()) return address;
 
   const std::string body = Get(address, tokens.loginCookie, StopCancellation(), &tokens.loginReplyCookies);
@@ -179,30 +187,42 @@ std::string WebQQClient::LoginLocked(const std::string& qq, const std::string& p
   // Without the redirect there are no channel cookies: not a login that could go on.
   if (reply.redirectAddress.empty()) return "";
 
-  ParseCookieText(pending->jar, tokens.loginReplyCookies);
-  Get(reply.redirectAddress, BuildCookieStringA(pending->jar), StopCancellation(), &tokens.redirectCookies,
+  ParseCookieText(pending.jar, tokens.loginReplyCookies);
+  Get(reply.redirectAddress, BuildCookieStringA(pending.jar), StopCancellation(), &tokens.redirectCookies,
       true);
-  ParseCookieText(pending->jar, tokens.redirectCookies);
-  AddPgvPvidCookie(pending->jar);
-  PublishSession(pending);
+  ParseCookieText(pending.jar, tokens.redirectCookies);
+  AddPgvPvidCookie(pending.jar);
+  *nick = reply.nick;
+  return kLoginSucceeded;
+}
+
+void WebQQClient::PublishLogin(const std::string& qq, const std::string& password,
+                               std::shared_ptr<ClientSession> pending, const std::string& nick) {
+  {
+    // The channel tokens stay until the next Login2.
+    const std::shared_ptr<const ClientSession> current = CurrentSession();
+    pending->tokens.clientid = current->tokens.clientid;
+    pending->tokens.psessionid = current->tokens.psessionid;
+    pending->tokens.vfwebqq = current->tokens.vfwebqq;
+  }
+  PublishSession(std::move(pending));
 
   AccountProfile profile;
   profile.qq = qq;
   profile.password = ScramblePassword(password);
-  profile.nick = reply.nick;
+  profile.nick = nick;
   {
-    std::lock_guard<std::mutex> profileLock(profileMutex_);
+    MutexLock profileLock(profileMutex_);
     profile_ = profile;
   }
   profile.avatar = FetchOwnAvatar();
   profile.longNick = GetOwnLongNick();
-  std::lock_guard<std::mutex> profileLock(profileMutex_);
+  MutexLock profileLock(profileMutex_);
   profile_ = profile;
-  return kLoginSucceeded;
 }
 
 bool WebQQClient::Login2(int32_t status) {
-  std::lock_guard<std::mutex> lock(operationMutex_);
+  MutexLock lock(operationMutex_);
   return Login2Locked(status);
 }
 
@@ -226,12 +246,14 @@ bool WebQQClient::Login2Locked(int32_t status) {
   next->tokens.psessionid = psessionid;
   PublishSession(next);
   status_ = status;
+  ++statusChanges_;
   StartPolling();  // also marks the session online
   return true;
 }
 
 void WebQQClient::Logout() {
-  std::lock_guard<std::mutex> lock(operationMutex_);
+  MutexLock lock(operationMutex_);
+  ++statusChanges_;
   online_ = false;
   status_ = kStatusOffline;
   const std::shared_ptr<const ClientSession> session = CurrentSession();
@@ -241,7 +263,8 @@ void WebQQClient::Logout() {
 }
 
 void WebQQClient::ChangeStatus(int32_t status) {
-  std::lock_guard<std::mutex> lock(operationMutex_);
+  MutexLock lock(operationMutex_);
+  ++statusChanges_;
   if (!online_) {
     Login2Locked(status);
     return;
@@ -256,18 +279,29 @@ void WebQQClient::ChangeStatus(int32_t status) {
 }
 
 int32_t WebQQClient::Reconnect(std::string* message) {
-  std::lock_guard<std::mutex> lock(operationMutex_);
   std::string text = kLoginSucceeded;
-  if (!online_ && !Login2Locked(status_)) {
-    const AccountProfile profile = GetAccountProfile();
-    text = LoginLocked(profile.qq, UnscramblePassword(profile.password));
-    Login2Locked(status_);
+  uint64_t changesBefore = 0;
+  {
+    MutexLock lock(operationMutex_);
+    if (online_ || Login2Locked(status_)) {
+      if (message) *message = text;
+      return status_;
+    }
+    changesBefore = statusChanges_;
+  }
+  // The login may wait for a captcha: no lock is held meanwhile (see Login).
+  const AccountProfile profile = GetAccountProfile();
+  text = Login(profile.qq, UnscramblePassword(profile.password));
+  {
+    MutexLock lock(operationMutex_);
+    // A status change, logout or channel login while the user answered is the later word.
+    if (statusChanges_ == changesBefore) Login2Locked(status_);
   }
   if (message) *message = text;
   return status_;
 }
 
 AccountProfile WebQQClient::GetAccountProfile() const {
-  std::lock_guard<std::mutex> lock(profileMutex_);
+  MutexLock lock(profileMutex_);
   return profile_;
 }

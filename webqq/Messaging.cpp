@@ -38,7 +38,8 @@ bool WebQQClient::SendMessage(int32_t kind, const std::string& target, const std
 }
 
 std::string WebQQClient::GetSessionSignature(const std::string& groupId, const std::string& toUin) const {
-  const LoginTokens& tokens = CurrentSession()->tokens;
+  const std::shared_ptr<const ClientSession> session = CurrentSession();  // keeps the tokens alive
+  const LoginTokens& tokens = session->tokens;
   const std::string reply = ChannelCall("/channel/get_c2cmsg_sig2?id=" + groupId + "&to_uin=" + toUin +
                                         "&service_type=0&clientid=" + tokens.clientid +
                                         "&psessionid=" + tokens.psessionid + "&t=" + TimeStamp());
@@ -46,7 +47,8 @@ std::string WebQQClient::GetSessionSignature(const std::string& groupId, const s
 }
 
 bool WebQQClient::Shake(const std::string& uin) {
-  const LoginTokens& tokens = CurrentSession()->tokens;
+  const std::shared_ptr<const ClientSession> session = CurrentSession();  // keeps the tokens alive
+  const LoginTokens& tokens = session->tokens;
   return Accepted(ChannelCall("/channel/shake2?to_uin=" + uin + "&clientid=" + tokens.clientid +
                               "&psessionid=" + tokens.psessionid + "&t=" + TimeStamp()));
 }

@@ -251,7 +251,7 @@ bool RecentMessages::RememberIfNew(const PollEvent& event) {
   std::string keys[2];
   if (!event.msgId.empty()) keys[0] = prefix + "m" + event.msgId;
   if (!event.seq.empty()) keys[1] = prefix + "s" + event.seq;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   for (const std::string& key : keys) {
     if (!key.empty() && known_.count(key)) return false;
   }

@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "webqq/Events.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 enum class PollEventType { Chat, System, Kick };
 
@@ -49,10 +49,10 @@ class RecentMessages {
   bool RememberIfNew(const PollEvent& event);
 
  private:
-  void Insert(const std::string& key);
+  void Insert(const std::string& key) ZUVO_REQUIRES(mutex_);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   size_t capacity_;
-  std::deque<std::string> order_;             // guarded by mutex_
-  std::unordered_set<std::string> known_;     // guarded by mutex_
+  std::deque<std::string> order_ ZUVO_GUARDED_BY(mutex_);
+  std::unordered_set<std::string> known_ ZUVO_GUARDED_BY(mutex_);
 };

@@ -4,9 +4,14 @@
 // short grace, so that an answer already on its way (the kick notice that explains the other
 // chains' 121) is still read, and is abandoned after it; then they end, so a run of
 // reconnects never piles up chains. A finished chain's thread is joined by the next
-// StartPolling or by Stop, which abandons every request at once. A 121 reaches the handler
-// only after the session's other polls have been handled (at most a second later), so that
-// a kick notice on another chain comes first.
+// StartPolling or by Stop, which abandons every request at once.
+//
+// A reply is judged by the online flag when it arrives: after a Logout, a change to offline
+// or a lost session nothing in it reaches the handlers. The first 121 of the newest session
+// claims its loss, and the session's other chains stop polling; the handler hears it once,
+// and only after the session's other polls have been handled (at most a second later), so
+// that a kick notice on another chain comes first. The online flag drops when the handler is
+// told, unless the user went off line meanwhile: then nobody is told.
 //
 // Pacing: while online the next poll follows at once. A cycle that ends within a second
 // without an event (refused connection, an error answer) waits 1 s, then 2, 4 ... up to 30 s,
@@ -47,7 +52,6 @@ struct WebQQClient::PollGeneration {
   uint64_t id = 0;
   HttpRequest request;
   std::shared_ptr<HttpCancellation> cancellation;
-  mutable int pollsUnhandled = 0;  // sent and their reply not yet handled; wakeMutex_
 };
 
 struct WebQQClient::ChainThread {
@@ -79,15 +83,17 @@ void WebQQClient::StartPolling() {
   generation->cancellation = std::make_shared<HttpCancellation>();
   generation->request.cancellation = generation->cancellation.get();
 
-  std::lock_guard<std::mutex> lock(chainsMutex_);
+  MutexLock lock(chainsMutex_);
   if (stopped_) return;
   ReapFinishedChains();
   if (pollCancellation_) pollCancellation_->CancelAfter(kRetiredPollGraceMilliseconds);
   pollCancellation_ = generation->cancellation;
   {
-    std::lock_guard<std::mutex> wake(wakeMutex_);
+    MutexLock wake(wakeMutex_);
     generation->id = ++generation_;
-    online_ = true;  // together with the new generation: see MarkSessionLost
+    pollsUnhandled_ = 0;
+    sessionLost_ = false;
+    online_ = true;  // together with the new generation: see MarkSessionOffline
   }
   wakeChains_.notify_all();
   std::shared_ptr<const PollGeneration> fixed = generation;
@@ -106,9 +112,9 @@ void WebQQClient::StartPolling() {
 void WebQQClient::Stop() {
   std::vector<ChainThread> chains;
   {
-    std::lock_guard<std::mutex> lock(chainsMutex_);
+    MutexLock lock(chainsMutex_);
     {
-      std::lock_guard<std::mutex> wake(wakeMutex_);
+      MutexLock wake(wakeMutex_);
       stopped_ = true;
     }
     stopCancellation_.Cancel();
@@ -116,6 +122,11 @@ void WebQQClient::Stop() {
     for (ChainThread& chain : chains) chain.cancellation->Cancel();  // retired ones too
   }
   wakeChains_.notify_all();
+  {
+    // A Reconnect on a chain may be waiting for the user's captcha.
+    MutexLock lock(promptMutex_);
+    if (promptsPending_ > 0 && captchaPrompt_) captchaPrompt_->Cancel();
+  }
   for (ChainThread& chain : chains) {
     // Only a handler that stops its own client gets here with its own thread.
     if (chain.thread.get_id() == std::this_thread::get_id()) chain.thread.detach();
@@ -124,7 +135,7 @@ void WebQQClient::Stop() {
 }
 
 size_t WebQQClient::RunningPollChains() {
-  std::lock_guard<std::mutex> lock(chainsMutex_);
+  MutexLock lock(chainsMutex_);
   size_t running = 0;
   for (const ChainThread& chain : chains_) running += !*chain.finished;
   return running;
@@ -144,29 +155,40 @@ bool WebQQClient::ChainShouldRun(const PollGeneration& generation) const {
   return !stopped_ && generation.id == generation_;
 }
 
-void WebQQClient::ChainWait(const PollGeneration& generation, int64_t milliseconds,
-                            const std::function<bool()>& wakeEarly) {
-  std::unique_lock<std::mutex> lock(wakeMutex_);
-  wakeChains_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                       [&] { return !ChainShouldRun(generation) || wakeEarly(); });
+bool WebQQClient::ChainMayPoll(const PollGeneration& generation) const {
+  return online_ && !(sessionLost_ && generation.id == generation_);
+}
+
+void WebQQClient::ChainWait(const PollGeneration& generation, int64_t milliseconds, bool untilPolling) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  MutexLock lock(wakeMutex_);
+  while (ChainShouldRun(generation) && !(untilPolling && ChainMayPoll(generation))) {
+    if (wakeChains_.wait_until(wakeMutex_, deadline) == std::cv_status::timeout) break;
+  }
 }
 
 void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation) {
   int64_t backoff = 0;
   while (ChainShouldRun(*generation)) {
     const int64_t started = SteadyMilliseconds();
-    // A reply to a poll sent while online is handled even when another chain's lost-login
-    // answer came first: it may carry the kick notice that explains it.
-    const bool onlineWhenSent = online_;
     bool counted = CountPoll(*generation, +1);
     const std::string reply = PerformHttpRequest(generation->request);
     if (stopped_) break;
     CycleOutcome outcome;
-    if (!reply.empty() && onlineWhenSent) outcome = ProcessPollReply(*generation, reply, &counted);  // else dropped
+    if (!reply.empty() && online_) outcome = ProcessPollReply(*generation, reply, &counted);  // else dropped
     if (counted) CountPoll(*generation, -1);
-    if (!online_) {
-      while (!online_ && ChainShouldRun(*generation)) {
-        ChainWait(*generation, kOnlineCheckMilliseconds, [this] { return online_.load(); });
+    ++pollRepliesHandled_;
+    bool mayPoll;
+    {
+      MutexLock wake(wakeMutex_);
+      mayPoll = ChainMayPoll(*generation);
+    }
+    if (!mayPoll) {
+      // Only a new session brings the flag back, and it retires this chain.
+      while (!mayPoll && ChainShouldRun(*generation)) {
+        ChainWait(*generation, kOnlineCheckMilliseconds, true);
+        MutexLock wake(wakeMutex_);
+        mayPoll = ChainMayPoll(*generation);
       }
       continue;
     }
@@ -174,30 +196,44 @@ void WebQQClient::RunPollChain(std::shared_ptr<const PollGeneration> generation)
       backoff = 0;
     } else if (!outcome.delivered && SteadyMilliseconds() - started < kQuickCycleMilliseconds) {
       backoff = backoff == 0 ? kFirstBackoffMilliseconds : std::min(backoff * 2, kLongestBackoffMilliseconds);
-      ChainWait(*generation, backoff, [] { return false; });
+      ChainWait(*generation, backoff, false);
     }
   }
 }
 
 bool WebQQClient::CountPoll(const PollGeneration& generation, int change) {
   {
-    std::lock_guard<std::mutex> wake(wakeMutex_);
-    generation.pollsUnhandled += change;
+    MutexLock wake(wakeMutex_);
+    // Only the newest session's polls are waited for.
+    if (generation.id != generation_) return false;
+    pollsUnhandled_ += change;
   }
   if (change < 0) wakeChains_.notify_all();
   return change > 0;
 }
 
 void WebQQClient::AwaitOtherPolls(const PollGeneration& generation) {
-  std::unique_lock<std::mutex> lock(wakeMutex_);
-  wakeChains_.wait_for(lock, std::chrono::milliseconds(kKickNoticeWaitMilliseconds),
-                       [&] { return generation.pollsUnhandled <= 0 || !ChainShouldRun(generation); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKickNoticeWaitMilliseconds);
+  MutexLock lock(wakeMutex_);
+  while (pollsUnhandled_ > 0 && ChainShouldRun(generation)) {
+    if (wakeChains_.wait_until(wakeMutex_, deadline) == std::cv_status::timeout) break;
+  }
 }
 
-bool WebQQClient::MarkSessionLost(const PollGeneration& generation) {
-  std::lock_guard<std::mutex> wake(wakeMutex_);
-  if (generation.id != generation_) return false;
-  online_ = false;
+bool WebQQClient::ClaimSessionLost(const PollGeneration& generation) {
+  MutexLock wake(wakeMutex_);
+  if (generation.id != generation_ || sessionLost_) return false;
+  sessionLost_ = true;
+  return true;
+}
+
+bool WebQQClient::MarkSessionOffline(const PollGeneration& generation) {
+  {
+    MutexLock wake(wakeMutex_);
+    if (generation.id != generation_ || !online_) return false;
+    online_ = false;
+  }
+  wakeChains_.notify_all();
   return true;
 }
 
@@ -208,20 +244,23 @@ WebQQClient::CycleOutcome WebQQClient::ProcessPollReply(const PollGeneration& ge
   CycleOutcome outcome;
   outcome.resetBackoff = decoded.retcode == "0" || decoded.retcode == "102";
   if (decoded.retcode == "121") {
-    // A late 121 of a session already replaced says nothing about the new one; logging in
-    // again for it would replace the new session and abandon its polls with their events.
-    if (!MarkSessionLost(generation)) return outcome;
+    // One notice per lost session. A late 121 of a session already replaced says nothing
+    // about the new one; logging in again for it would replace the new session and abandon
+    // its polls with their events.
+    if (!ClaimSessionLost(generation)) return outcome;
     // The kick notice that explains a 121 comes on another chain, often a moment later;
     // the handler must hear it first, or its reconnect would take the account back from
     // the login that pushed this one out.
     *counted = CountPoll(generation, -1);
+    wakeChains_.notify_all();  // the session's other chains stop polling
     AwaitOtherPolls(generation);
-    if (handlers->onStatus && !stopped_) handlers->onStatus(StatusNotice{121, reply});
+    if (stopped_ || !MarkSessionOffline(generation)) return outcome;
+    if (handlers->onStatus) handlers->onStatus(StatusNotice{121, reply});
     outcome.delivered = true;
     return outcome;
   }
   for (const PollEvent& event : decoded.events) {
-    if (stopped_) break;
+    if (stopped_ || !online_) break;
     if (!recentMessages_.RememberIfNew(event)) continue;
     DeliverEvent(event, *handlers);
     outcome.delivered = true;

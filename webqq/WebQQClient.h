@@ -2,9 +2,13 @@
 // hand events to the robot engine. One object for the running program.
 //
 // Threads: Login, Login2, Logout, ChangeStatus and Reconnect may be called from any thread
-// (the window thread, or a poll thread inside the status handler); they run one at a time.
-// CurrentSession, GetStatus, IsOnline and GetAccountProfile are cheap and safe from any
-// thread. Handlers run on poll threads with no lock of the client held.
+// (the window thread or its worker, or a poll thread inside the status handler). Login2,
+// Logout, ChangeStatus and the end of a Login (publishing its session) run one at a time,
+// each waiting at most for another one's network requests: no lock is held while a captcha
+// prompt waits for its user, so none of them waits for a prompt that a Login or Reconnect on
+// another thread shows. Stop cancels a pending prompt. CurrentSession, GetStatus, IsOnline
+// and GetAccountProfile are cheap and safe from any thread. Handlers run on poll threads with
+// no lock of the client held.
 #pragma once
 
 #include <atomic>
@@ -12,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +28,7 @@
 #include "webqq/transport/CookieJar.h"
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Http.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct AccountProfile {
   std::string qq;        // as typed
@@ -70,11 +74,22 @@ struct CaptchaAnswer {
   std::string code;  // Kind::Code; empty counts as cancelled
 };
 
-// The captcha entry window (or console, or a test fake). Called on the thread of Login.
+// The captcha entry window (or console, or a test fake).
+//
+// Ask runs on the thread that called Login or Reconnect: the login window's worker, or a
+// poll thread when the status handler reconnects after the service dropped the session. A
+// window prompt asked from another thread shows itself through the window thread and waits
+// there for the answer. The client holds none of its locks while Ask waits, so a status
+// change or Logout from the window thread goes on meanwhile (see WebQQClient). Two logins at
+// once may ask at once.
 class CaptchaPrompt {
  public:
   virtual ~CaptchaPrompt() = default;
   virtual CaptchaAnswer Ask(const std::string& qq, const std::string& picture) = 0;
+  // Called by WebQQClient::Stop from another thread: the Ask in progress, or one about to
+  // start, and every later one return Cancel at once. A prompt that always returns on its
+  // own (a scripted fake) may ignore it.
+  virtual void Cancel() {}
 };
 
 // Login steps without state, public for their tests.
@@ -103,12 +118,14 @@ class WebQQClient {
   WebQQClient(const WebQQClient&) = delete;
   WebQQClient& operator=(const WebQQClient&) = delete;
 
-  // Not owned; must outlive every Login. Without a prompt a captcha counts as cancelled.
+  // Not owned; must outlive every Login and Stop. Without a prompt a captcha counts as
+  // cancelled.
   void SetCaptchaPrompt(CaptchaPrompt* prompt);
   void SetEventHandlers(EventHandlers handlers);
 
-  // "登录成功!"; "取消" when the captcha was cancelled; else the service's failure text, or ""
-  // when no usable reply came. A failed login leaves the previous session in place.
+  // "登录成功!"; "取消" when the captcha was cancelled (also by Stop); else the service's
+  // failure text, or "" when no usable reply came. A failed login leaves the previous session
+  // in place. The handshake, captcha included, runs without the client's operation lock.
   std::string Login(const std::string& qq, const std::string& password);
   // Channel login with that status: true when both tokens came; polling then runs (five
   // chains of this session; the chains of earlier sessions end).
@@ -117,14 +134,17 @@ class WebQQClient {
   // While online: the service is told, 6 clears the online flag. While not: Login2.
   void ChangeStatus(int32_t status);
   // Back online after the service dropped the login: Login2, else a full Login and Login2.
+  // The Login may prompt for a captcha; a Logout, ChangeStatus or Login2 that runs meanwhile
+  // is the later word, and the reconnect then does not log in to the channel.
   int32_t Reconnect(std::string* message);
   int32_t GetStatus() const { return status_; }
   bool IsOnline() const { return online_; }
   AccountProfile GetAccountProfile() const;
 
   // Ends every poll chain within about a second and joins its thread: no handler runs after
-  // it returns. Requests of other operations still in flight fail. Final: polling does not
-  // start again. Not to be called from a handler.
+  // it returns. Requests of other operations still in flight fail, and a pending captcha
+  // prompt is cancelled (CaptchaPrompt::Cancel). Final: polling does not start again. Not to
+  // be called from a handler.
   void Stop();
 
   // The published tokens and cookies; never null.
@@ -181,32 +201,50 @@ class WebQQClient {
   // Chains whose thread has not ended yet (those of the newest session, and retired ones
   // still finishing their last request).
   size_t RunningPollChains();
+  // Poll requests that have ended and whose reply was handled or dropped, over every chain;
+  // lets a test wait until replies it caused have been dealt with.
+  uint64_t PollRepliesHandled() const { return pollRepliesHandled_; }
 
  private:
   struct PollGeneration;
   struct ChainThread;
   struct CycleOutcome;
 
-  std::string LoginLocked(const std::string& qq, const std::string& password);
-  bool Login2Locked(int32_t status);
+  // Check, captcha, login request and redirect, into `pending`; "登录成功!" and the nick, or
+  // the failure result of Login.
+  std::string LoginHandshake(const std::string& qq, const std::string& password, ClientSession& pending,
+                             std::string* nick) const;
+  void PublishLogin(const std::string& qq, const std::string& password, std::shared_ptr<ClientSession> pending,
+                    const std::string& nick) ZUVO_REQUIRES(operationMutex_);
+  bool Login2Locked(int32_t status) ZUVO_REQUIRES(operationMutex_);
   void PublishSession(std::shared_ptr<const ClientSession> session);
   HttpCancellation* StopCancellation() const { return &stopCancellation_; }
+  // The prompt to ask, counted as pending; null when there is none or the client stopped.
+  CaptchaPrompt* BeginPrompt() const;
+  void EndPrompt() const;
 
   void RunPollChain(std::shared_ptr<const PollGeneration> generation);
   // `counted`: whether this chain's poll still counts as unhandled; a 121 stops counting it.
   CycleOutcome ProcessPollReply(const PollGeneration& generation, const std::string& reply, bool* counted);
-  // Adds `change` to the generation's unhandled polls; true when the poll now counts.
+  // Adds `change` to the newest session's unhandled polls when `generation` is the newest;
+  // true when the poll now counts.
   bool CountPoll(const PollGeneration& generation, int change);
   // Waits, at most a second, until every other poll of `generation` has been handled.
   void AwaitOtherPolls(const PollGeneration& generation);
-  // Marks the session off line when `generation` is still the newest; false otherwise.
-  bool MarkSessionLost(const PollGeneration& generation);
+  // The first 121 of the newest session claims its loss; false for any later one and for a
+  // session already replaced.
+  bool ClaimSessionLost(const PollGeneration& generation);
+  // Takes the claimed session off line; false when it is no longer the newest or the user
+  // went off line meanwhile.
+  bool MarkSessionOffline(const PollGeneration& generation);
+  // While online and the session not lost, its chains poll; otherwise they wait.
+  bool ChainMayPoll(const PollGeneration& generation) const ZUVO_REQUIRES(wakeMutex_);
   void DeliverEvent(const PollEvent& event, const EventHandlers& handlers);
   bool ChainShouldRun(const PollGeneration& generation) const;
-  // Sleeps up to `milliseconds`, or until the chain has to end or `wakeEarly` holds.
-  void ChainWait(const PollGeneration& generation, int64_t milliseconds,
-                 const std::function<bool()>& wakeEarly);
-  void ReapFinishedChains();  // with chainsMutex_ held
+  // Sleeps up to `milliseconds`, or until the chain has to end or, with `untilPolling`, it
+  // may poll again.
+  void ChainWait(const PollGeneration& generation, int64_t milliseconds, bool untilPolling);
+  void ReapFinishedChains() ZUVO_REQUIRES(chainsMutex_);
   std::shared_ptr<const EventHandlers> CurrentHandlers() const;
 
   // One request to the channel server (or `base`) with cookie string B: a GET, or a POST
@@ -218,28 +256,35 @@ class WebQQClient {
   NumberLookup Lookup();
 
   const ServiceAddresses addresses_;
-  CaptchaPrompt* captchaPrompt_ = nullptr;
 
-  mutable std::mutex sessionMutex_;
-  std::shared_ptr<const ClientSession> session_;  // guarded by sessionMutex_
+  mutable Mutex promptMutex_;
+  CaptchaPrompt* captchaPrompt_ ZUVO_GUARDED_BY(promptMutex_) = nullptr;
+  mutable int promptsPending_ ZUVO_GUARDED_BY(promptMutex_) = 0;
 
-  mutable std::mutex profileMutex_;
-  AccountProfile profile_;  // guarded by profileMutex_
+  mutable Mutex sessionMutex_;
+  std::shared_ptr<const ClientSession> session_ ZUVO_GUARDED_BY(sessionMutex_);
 
-  mutable std::mutex handlersMutex_;
-  std::shared_ptr<const EventHandlers> handlers_;  // guarded by handlersMutex_
+  mutable Mutex profileMutex_;
+  AccountProfile profile_ ZUVO_GUARDED_BY(profileMutex_);
 
-  std::mutex operationMutex_;  // one login, status or logout operation at a time
+  mutable Mutex handlersMutex_;
+  std::shared_ptr<const EventHandlers> handlers_ ZUVO_GUARDED_BY(handlersMutex_);
+
+  Mutex operationMutex_;  // one channel login, status change, logout or login's publication at a time
+  uint64_t statusChanges_ ZUVO_GUARDED_BY(operationMutex_) = 0;  // Login2, Logout, ChangeStatus so far
   std::atomic<bool> online_{false};
   std::atomic<int32_t> status_{kStatusOnline};
 
   mutable HttpCancellation stopCancellation_;
-  std::atomic<bool> stopped_{false};
-  std::atomic<uint64_t> generation_{0};
-  std::mutex chainsMutex_;
-  std::vector<ChainThread> chains_;                     // guarded by chainsMutex_
-  std::shared_ptr<HttpCancellation> pollCancellation_;  // of the newest chains; chainsMutex_
-  std::mutex wakeMutex_;
-  std::condition_variable wakeChains_;
+  std::atomic<bool> stopped_{false};     // set with wakeMutex_ held
+  std::atomic<uint64_t> generation_{0};  // the newest session's chains; set with wakeMutex_ held
+  Mutex chainsMutex_;
+  std::vector<ChainThread> chains_ ZUVO_GUARDED_BY(chainsMutex_);
+  std::shared_ptr<HttpCancellation> pollCancellation_ ZUVO_GUARDED_BY(chainsMutex_);  // of the newest chains
+  Mutex wakeMutex_;
+  std::condition_variable_any wakeChains_;
+  int pollsUnhandled_ ZUVO_GUARDED_BY(wakeMutex_) = 0;  // of the newest session: sent, reply not yet handled
+  bool sessionLost_ ZUVO_GUARDED_BY(wakeMutex_) = false;  // the newest session answered 121
+  std::atomic<uint64_t> pollRepliesHandled_{0};
   RecentMessages recentMessages_;
 };

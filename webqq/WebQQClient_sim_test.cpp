@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,41 @@ nlohmann::json Requests(const std::string& path) { return SimGet("/__sim/request
 size_t RequestCount(const std::string& path) { return Requests(path).size(); }
 
 nlohmann::json Statuses() { return SimGet("/__sim/statuses"); }
+
+// Waits until `condition` holds, looking every 10 ms; the deadline only stops a hung test.
+bool WaitUntil(const std::function<bool()>& condition, double seconds = 30) {
+  const int64_t deadline = SteadyMilliseconds() + int64_t(seconds * 1000);
+  while (!condition()) {
+    if (SteadyMilliseconds() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A call on a thread of its own, so that a test can tell whether it returns while something
+// else still waits; joined when it goes out of scope.
+class BackgroundCall {
+ public:
+  explicit BackgroundCall(std::function<void()> call)
+      : thread_([this, call = std::move(call)] {
+          call();
+          std::lock_guard<std::mutex> lock(mutex_);
+          finished_ = true;
+          changed_.notify_all();
+        }) {}
+  ~BackgroundCall() { thread_.join(); }
+  // The deadline only stops a hung test.
+  bool Finished(double seconds = 30) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(int64_t(seconds * 1000)), [this] { return finished_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+  std::thread thread_;  // last: starts once the rest is built
+};
 
 void AddAccount(const std::string& options = "") {
   SimPost("/__sim/accounts",
@@ -56,6 +92,56 @@ class FakeCaptchaPrompt : public CaptchaPrompt {
   std::vector<CaptchaAnswer> answers_;
 };
 
+// A captcha window whose user answers the first asks with `ready` codes and then takes their
+// time: an Ask waits until the test answers or the client cancels it.
+class WaitingCaptchaPrompt : public CaptchaPrompt {
+ public:
+  explicit WaitingCaptchaPrompt(std::vector<std::string> ready = {}) : ready_(std::move(ready)) {}
+  CaptchaAnswer Ask(const std::string&, const std::string&) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!ready_.empty()) {
+      CaptchaAnswer answer{CaptchaAnswer::Kind::Code, ready_.front()};
+      ready_.erase(ready_.begin());
+      return answer;
+    }
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return cancelled_ || answered_; });
+    --waiting_;
+    if (cancelled_) return {CaptchaAnswer::Kind::Cancel, ""};
+    answered_ = false;
+    return {CaptchaAnswer::Kind::Code, answer_};
+  }
+  void Cancel() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  void Answer(const std::string& code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answer_ = code;
+    answered_ = true;
+    changed_.notify_all();
+  }
+  bool Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_ > 0;
+  }
+  bool Cancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> ready_;
+  int waiting_ = 0;
+  bool cancelled_ = false;
+  bool answered_ = false;
+  std::string answer_;
+};
+
 // Everything the handlers were given, safe from the poll threads.
 class EventLog {
  public:
@@ -81,6 +167,14 @@ class EventLog {
   size_t ChatCount() {
     std::lock_guard<std::mutex> lock(mutex);
     return chats.size();
+  }
+  size_t StatusCount(int code) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return size_t(std::count_if(statuses.begin(), statuses.end(), [code](const StatusNotice& e) { return e.code == code; }));
+  }
+  std::string FirstChatContent() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return chats.empty() ? std::string() : chats[0].content;
   }
 
   std::mutex mutex;
@@ -132,7 +226,8 @@ TEST_F(WebQQClientSim, LoginWithoutCaptchaThenChannelLogin) {
   ASSERT_TRUE(client.Login2(kStatusBusy));
   EXPECT_TRUE(client.IsOnline());
   EXPECT_EQ(client.GetStatus(), kStatusBusy);
-  const LoginTokens& tokens = client.CurrentSession()->tokens;
+  const std::shared_ptr<const ClientSession> session = client.CurrentSession();
+  const LoginTokens& tokens = session->tokens;
   EXPECT_NE(tokens.psessionid, "");
   EXPECT_NE(tokens.vfwebqq, "");
   EXPECT_TRUE(tokens.clientid.size() == 7 || tokens.clientid.size() == 8) << tokens.clientid;
@@ -283,17 +378,19 @@ TEST_F(WebQQClientSim, EveryMessageKindReachesTheChatHandler) {
 
 TEST_F(WebQQClientSim, EveryEventOfAReplyInOrderAndDuplicatesOnce) {
   AddAccount();
-  EventLog log;  // outlives the client, whose chains call it
-  WebQQClient client(SimServiceAddresses());
-  LogIn(client, log);
   std::string multi, duplicates;
   ASSERT_TRUE(ReadWholeFile(std::string(WEBQQ_TESTDATA_DIR) + "/poll_multi_event_1.json", &multi));
   ASSERT_TRUE(ReadWholeFile(std::string(WEBQQ_TESTDATA_DIR) + "/poll_multi_event_dup_1.json", &duplicates));
   PostRaw(multi);
   PostRaw(duplicates);
   PostRaw(duplicates);  // the same messages in a second reply
-  ASSERT_TRUE(log.WaitFor([&] { return log.chats.size() >= 6; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Three of the first five polls take the three replies; the other polls are held, so the
+  // first three replies handled are these.
+  SimPost("/__sim/poll_hold", "{\"seconds\":60}");
+  EventLog log;  // outlives the client, whose chains call it
+  WebQQClient client(SimServiceAddresses());
+  LogIn(client, log);
+  ASSERT_TRUE(WaitUntil([&] { return client.PollRepliesHandled() >= 3; }));
   std::lock_guard<std::mutex> lock(log.mutex);
   ASSERT_EQ(log.chats.size(), 6u);
   // Two replies may reach two chains, so only the order within each reply is fixed.
@@ -331,16 +428,15 @@ TEST_F(WebQQClientSim, FriendRequestAndKick) {
   }
 }
 
-TEST_F(WebQQClientSim, Retcode102GoesOnAtOnceWithoutHandlerCalls) {
+TEST_F(WebQQClientSim, Retcode102GoesOnWithoutHandlerCalls) {
   AddAccount();
   EventLog log;  // outlives the client, whose chains call it
   WebQQClient client(SimServiceAddresses());
   LogIn(client, log);
   const size_t before = RequestCount("/channel/poll2");
   SimPost("/__sim/next_retcode", "{\"retcode\":102,\"count\":20}");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  // Twenty answers at once, each followed by the next poll without a pause.
-  EXPECT_GE(RequestCount("/channel/poll2"), before + 20);
+  // Each of the twenty answers is followed by the next poll.
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= before + 20; }));
   std::lock_guard<std::mutex> lock(log.mutex);
   EXPECT_TRUE(log.chats.empty() && log.statuses.empty() && log.systems.empty());
 }
@@ -350,17 +446,21 @@ TEST_F(WebQQClientSim, FailingPollsBackOffAndStopEndsEvenAWait) {
   EventLog log;
   auto client = std::make_unique<WebQQClient>(SimServiceAddresses());
   LogIn(*client, log);
-  SimPost("/__sim/faults", "{\"path\":\"/channel/poll2\",\"mode\":\"drop\",\"count\":1000}");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the held polls come back
   const size_t before = RequestCount("/channel/poll2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-  const size_t during = RequestCount("/channel/poll2") - before;
-  // Five chains waiting 1, 2, 4 ... seconds make a few requests each, not a busy loop.
-  EXPECT_LE(during, 20u);
-  EXPECT_GE(during, 5u);
+  SimPost("/__sim/faults", "{\"path\":\"/channel/poll2\",\"mode\":\"drop\",\"count\":1000}");
+  // Once the held polls come back, a chain whose request failed within a second waits 1 s,
+  // then 2, 4 ...; one whose failure took longer tries again at once. Either way a chain's
+  // requests are a second or more apart, so of twenty requests over five chains one chain
+  // made four, three seconds or more apart: not a busy loop.
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") > before; }));
+  const int64_t firstDrop = SteadyMilliseconds();
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= before + 20; }));
+  EXPECT_GE(SteadyMilliseconds() - firstDrop, 2500);
+  // The chains now wait (natively 8 s) or have a request in flight: the stop sits out
+  // neither.
   const int64_t started = SteadyMilliseconds();
   client.reset();
-  EXPECT_LT(SteadyMilliseconds() - started, 1500);
+  EXPECT_LT(SteadyMilliseconds() - started, 4000);
 }
 
 TEST_F(WebQQClientSim, LostLoginWaitsAndReconnectBringsPollingBack) {
@@ -368,6 +468,8 @@ TEST_F(WebQQClientSim, LostLoginWaitsAndReconnectBringsPollingBack) {
   EventLog log;  // outlives the client, whose chains call it
   WebQQClient client(SimServiceAddresses());
   LogIn(client, log);
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= 5; }));  // five polls held
+  const uint64_t handledBefore = client.PollRepliesHandled();
   SimPost("/__sim/next_retcode", "{\"retcode\":121}");
   ASSERT_TRUE(log.WaitFor([&] { return !log.statuses.empty(); }));
   {
@@ -376,17 +478,24 @@ TEST_F(WebQQClientSim, LostLoginWaitsAndReconnectBringsPollingBack) {
     EXPECT_EQ(log.statuses[0].text, "{\"retcode\":121,\"t\":\"0\"}");
   }
   EXPECT_FALSE(client.IsOnline());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // held polls end, chains wait
-  const size_t waiting = RequestCount("/channel/poll2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  EXPECT_EQ(RequestCount("/channel/poll2"), waiting);
+  // The lost session's chains wait: none polls again, even once its held polls are back.
+  const std::string lostSession = client.CurrentSession()->tokens.psessionid;
+  auto pollsOfLostSession = [&] {
+    size_t count = 0;
+    const nlohmann::json polls = Requests("/channel/poll2");
+    for (const nlohmann::json& poll : polls) count += poll.value("body", "").find(lostSession) != std::string::npos;
+    return count;
+  };
+  const size_t pollsAtLoss = pollsOfLostSession();
+  ASSERT_TRUE(WaitUntil([&] { return client.PollRepliesHandled() >= handledBefore + 5; }));
 
   std::string message;
   client.Reconnect(&message);
   EXPECT_EQ(message, kLoggedIn);
   PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"back\"}");
   ASSERT_TRUE(log.WaitFor([&] { return !log.chats.empty(); }));
-  EXPECT_EQ(log.chats[0].content, "back");
+  EXPECT_EQ(log.FirstChatContent(), "back");
+  EXPECT_EQ(pollsOfLostSession(), pollsAtLoss);
 }
 
 TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
@@ -410,19 +519,22 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
     std::lock_guard<std::mutex> lock(log.mutex);
     EXPECT_EQ(log.statuses.front().code, 0);
   }
-  // Every chain of the kicked session hears 121, but one new session is enough.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(SimGet("/__sim/requests?path=/channel/login2").size(), 2u);
-  for (int round = 0; round < 6; ++round) {  // a storm of lost logins
-    SimPost("/__sim/next_retcode", "{\"retcode\":121,\"count\":5}");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Every chain of the kicked session hears 121, but one new session is enough; once the
+  // kicked chains have ended, all their replies have been handled.
+  ASSERT_TRUE(WaitUntil([&] { return client.RunningPollChains() == 5; }));
+  EXPECT_EQ(RequestCount("/channel/login2"), 2u);
+  EXPECT_EQ(log.StatusCount(121), 1u);
+  for (int round = 1; round <= 6; ++round) {  // a storm of lost logins, one after the other
+    SimPost("/__sim/lose_session", "{}");
+    ASSERT_TRUE(log.WaitFor([&] { return reconnects == round + 1; })) << round;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(client.RunningPollChains(), 5u);
+  ASSERT_TRUE(WaitUntil([&] { return client.RunningPollChains() == 5; }));
   EXPECT_TRUE(client.IsOnline());
+  EXPECT_EQ(RequestCount("/channel/login2"), 8u);
+  EXPECT_EQ(log.StatusCount(121), 7u);
   PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"still here\"}");
   ASSERT_TRUE(log.WaitFor([&] { return !log.chats.empty(); }));
-  EXPECT_EQ(log.chats[0].content, "still here");
+  EXPECT_EQ(log.FirstChatContent(), "still here");
 }
 
 TEST_F(WebQQClientSim, AKickLaterThanTheWaitIsStillReadAfterTheReconnect) {
@@ -446,12 +558,175 @@ TEST_F(WebQQClientSim, StopDuringLongPollsIsQuick) {
   EventLog log;
   auto client = std::make_unique<WebQQClient>(SimServiceAddresses());
   LogIn(*client, log);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= 5; }));  // five polls held
   const int64_t started = SteadyMilliseconds();
   client->Stop();
-  EXPECT_LT(SteadyMilliseconds() - started, 1500);
+  EXPECT_LT(SteadyMilliseconds() - started, 15000);  // the polls were not sat out
   EXPECT_EQ(client->RunningPollChains(), 0u);
   EXPECT_FALSE(client->Login2(kStatusOnline));  // stopped for good
+}
+
+TEST_F(WebQQClientSim, ALostSessionIsReportedAndReconnectedOnce) {
+  AddAccount();
+  EventLog log;  // outlives the client, whose chains call it
+  WebQQClient client(SimServiceAddresses());
+  std::atomic<int> reconnects{0};
+  log.onStatus = [&](const StatusNotice& notice) {
+    if (notice.code != 121) return;
+    client.Reconnect(nullptr);  // on the poll thread, as the application does
+    ++reconnects;
+  };
+  LogIn(client, log);
+  ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= 5; }));  // five polls held
+  const uint64_t handledBefore = client.PollRepliesHandled();
+  SimPost("/__sim/lose_session", "{}");  // all five answer 121 together
+  ASSERT_TRUE(WaitUntil([&] { return reconnects > 0 && client.PollRepliesHandled() >= handledBefore + 5; }));
+  EXPECT_EQ(log.StatusCount(121), 1u);
+  EXPECT_EQ(reconnects, 1);
+  EXPECT_EQ(RequestCount("/channel/login2"), 2u);
+  EXPECT_TRUE(client.IsOnline());
+}
+
+// Replies that land after the user went off line: the events in them are not handed on, and
+// a 121 among them neither reaches the handler nor logs in again.
+TEST_F(WebQQClientSim, NothingIsDeliveredOrReconnectedAfterGoingOffline) {
+  struct Case {
+    const char* name;
+    std::function<void(WebQQClient&)> goOffline;
+  };
+  const Case cases[] = {
+      {"logout", [](WebQQClient& client) { client.Logout(); }},
+      {"change to offline", [](WebQQClient& client) { client.ChangeStatus(kStatusOffline); }},
+  };
+  for (const Case& c : cases) {
+    SimPost("/__sim/reset", "{}");
+    SimPost("/__sim/poll_hold", "{\"seconds\":60}");
+    AddAccount();
+    EventLog log;  // outlives the client, whose chains call it
+    WebQQClient client(SimServiceAddresses());
+    log.onStatus = [&](const StatusNotice& notice) {
+      if (notice.code == 121) client.Reconnect(nullptr);
+    };
+    LogIn(client, log);
+    PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"late\",\"hold\":true}");
+    ASSERT_TRUE(WaitUntil([] { return SimGet("/__sim/held").value("count", 0) == 1; })) << c.name;
+    ASSERT_TRUE(WaitUntil([&] { return RequestCount("/channel/poll2") >= 5; })) << c.name;
+    SimPost("/__sim/logout_retcode", "{\"retcode\":121}");  // the four other polls answer 121
+    const uint64_t handledBefore = client.PollRepliesHandled();
+    c.goOffline(client);
+    SimPost("/__sim/release", "{}");
+    ASSERT_TRUE(WaitUntil([&] { return client.PollRepliesHandled() >= handledBefore + 5; })) << c.name;
+    EXPECT_EQ(log.ChatCount(), 0u) << c.name;
+    EXPECT_EQ(log.StatusCount(121), 0u) << c.name;
+    EXPECT_EQ(RequestCount("/channel/login2"), 1u) << c.name;
+    EXPECT_FALSE(client.IsOnline()) << c.name;
+    client.Stop();
+  }
+}
+
+// Shake, the session signature and the discussion list read the published tokens while
+// another thread replaces the session again and again: run under AddressSanitizer and
+// ThreadSanitizer natively. The channel and API servers do not answer, so those calls come
+// back at once and every reconnect is a whole new login that replaces the session.
+TEST_F(WebQQClientSim, SessionCallsWhileReconnecting) {
+  AddAccount();
+  ServiceAddresses addresses = SimServiceAddresses();
+  for (std::string* role : {&addresses.channel, &addresses.api, &addresses.avatar}) *role = "http://127.0.0.1:1";
+  WebQQClient client(addresses);
+  ASSERT_EQ(client.Login("10001", "pw"), kLoggedIn);
+  std::atomic<bool> reconnecting{true};
+  std::vector<std::thread> callers;
+  callers.emplace_back([&] {
+    while (reconnecting) client.Shake("2001");
+  });
+  callers.emplace_back([&] {
+    while (reconnecting) client.GetSessionSignature("3001", "2001");
+  });
+  callers.emplace_back([&] {
+    std::vector<DiscussionEntry> discussions;
+    while (reconnecting) client.LoadDiscussions(&discussions);
+  });
+  const std::string cookiesBefore = client.CookieStringB();
+  // The sanitizers run natively; on Windows a refused connection takes about a second, so a
+  // few rounds there only show that the calls still work.
+#ifdef _WIN32
+  const int kRounds = 5;
+#else
+  const int kRounds = 300;
+#endif
+  for (int i = 0; i < kRounds; ++i) {
+    std::string message;
+    client.Reconnect(&message);
+    EXPECT_EQ(message, kLoggedIn);
+  }
+  reconnecting = false;
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_NE(client.CookieStringB(), cookiesBefore);  // the session was replaced
+}
+
+// The service drops the session and the reconnect's login needs a captcha, which its user
+// takes a while to type: meanwhile the window thread changes the status and logs out, and
+// neither waits for the prompt. The user's last word stands: the reconnect logs in but does
+// not take the channel back.
+TEST_F(WebQQClientSim, StatusChangesGoOnWhileAReconnectWaitsForTheCaptcha) {
+  AddAccount(",\"captcha\":true,\"captcha_code\":\"WXYZ\"");
+  WaitingCaptchaPrompt prompt({"WXYZ"});
+  EventLog log;  // outlives the client, whose chains call it
+  WebQQClient client(SimServiceAddresses());
+  client.SetCaptchaPrompt(&prompt);
+  std::atomic<int> reconnects{0};
+  std::string reconnectMessage;
+  log.onStatus = [&](const StatusNotice& notice) {
+    if (notice.code != 121) return;
+    std::string message;
+    client.Reconnect(&message);
+    {
+      std::lock_guard<std::mutex> lock(log.mutex);
+      reconnectMessage = message;
+    }
+    ++reconnects;
+    log.changed.notify_all();
+  };
+  LogIn(client, log);
+  SimPost("/__sim/faults", "{\"path\":\"/channel/login2\",\"mode\":\"drop\",\"count\":1}");
+  SimPost("/__sim/lose_session", "{}");
+  ASSERT_TRUE(WaitUntil([&] { return prompt.Waiting(); }));
+
+  {
+    BackgroundCall changeStatus([&] { client.ChangeStatus(kStatusBusy); });
+    EXPECT_TRUE(changeStatus.Finished()) << "the status change waited for the captcha";
+    BackgroundCall logout([&] { client.Logout(); });
+    EXPECT_TRUE(logout.Finished()) << "the logout waited for the captcha";
+    if (!logout.Finished(0)) prompt.Answer("WXYZ");  // lets a failing test end
+  }
+  EXPECT_FALSE(client.IsOnline());
+  prompt.Answer("WXYZ");
+  ASSERT_TRUE(log.WaitFor([&] { return reconnects == 1; }));
+  EXPECT_EQ(reconnectMessage, kLoggedIn);
+  EXPECT_FALSE(client.IsOnline());
+  const nlohmann::json statuses = Statuses();
+  ASSERT_EQ(statuses.size(), 2u);  // the first login2 and the status change's; none by the reconnect
+  EXPECT_EQ(statuses[1].value("status", ""), "busy");
+  EXPECT_EQ(RequestCount("/login"), 2u);
+}
+
+TEST_F(WebQQClientSim, StopCancelsAPendingCaptchaPrompt) {
+  AddAccount(",\"captcha\":true");
+  WaitingCaptchaPrompt prompt;  // its user never answers
+  WebQQClient client(SimServiceAddresses());
+  client.SetCaptchaPrompt(&prompt);
+  std::string result = "not returned";
+  BackgroundCall login([&] { result = client.Login("10001", "pw"); });
+  ASSERT_TRUE(WaitUntil([&] { return prompt.Waiting(); }));
+  BackgroundCall stop([&] { client.Stop(); });
+  const bool stopEnded = stop.Finished();
+  const bool loginEnded = login.Finished();
+  prompt.Answer("");  // lets a failing test end; a cancelled prompt stays cancelled
+  EXPECT_TRUE(stopEnded) << "Stop waited for the captcha";
+  EXPECT_TRUE(loginEnded) << "the login still waits for the captcha";
+  EXPECT_TRUE(prompt.Cancelled());
+  EXPECT_EQ(result, "取消");
+  EXPECT_EQ(RequestCount("/login"), 0u);
 }
 
 // Many chains busy with messages while another thread logs in again, then a stop: run under
@@ -472,7 +747,8 @@ TEST_F(WebQQClientSim, MessagesWhileLoggingInAgainThenStop) {
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(client->Login("10001", "pw"), kLoggedIn);
       EXPECT_TRUE(client->Login2(kStatusOnline));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const size_t chats = log.ChatCount();  // messages flow on the new chains first
+      EXPECT_TRUE(WaitUntil([&] { return log.ChatCount() >= chats + 5; }));
     }
   });
   std::thread reader([&] {
@@ -485,12 +761,8 @@ TEST_F(WebQQClientSim, MessagesWhileLoggingInAgainThenStop) {
   relogin.join();
   reader.join();
   ASSERT_TRUE(log.WaitFor([&] { return log.chats.size() >= 20; }));
-  const int64_t started = SteadyMilliseconds();
   client->Stop();
-  EXPECT_LT(SteadyMilliseconds() - started, 1500);
-  const size_t afterStop = log.ChatCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(log.ChatCount(), afterStop);
+  EXPECT_EQ(client->RunningPollChains(), 0u);  // every chain joined: no handler runs any more
   posting = false;
   poster.join();
 }

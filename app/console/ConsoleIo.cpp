@@ -58,17 +58,17 @@ void InputLines::ReadAll() {
   changed_.notify_all();
 }
 
-LineWait InputLines::Next(std::string* line) {
+LineWait InputLines::Next(std::string* line, const std::atomic<bool>* cancelled) {
   MutexLock lock(mutex_);
   for (;;) {
-    if (StopRequested()) return LineWait::kStopped;
+    if (StopRequested() || (cancelled && *cancelled)) return LineWait::kStopped;
     if (!lines_.empty()) {
       *line = std::move(lines_.front());
       lines_.pop_front();
       return LineWait::kLine;
     }
     if (ended_) return LineWait::kEnd;
-    // Signals cannot notify a condition variable, so look again now and then.
+    // Signals (and a cancel) cannot notify a condition variable, so look again now and then.
     changed_.wait_for(mutex_, std::chrono::milliseconds(200));
   }
 }

@@ -2,6 +2,7 @@
 // writer at a time, and standard input read on its own thread so that the main loop
 // and the captcha prompt can wait for a line and still notice Ctrl-C or a closed terminal.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <string>
@@ -27,8 +28,9 @@ class InputLines {
  public:
   // Starts the reader thread; it stays blocked in the read until input ends.
   void Start();
-  // Waits for the next line, the end of input or a stop signal.
-  LineWait Next(std::string* line);
+  // Waits for the next line, the end of input or a stop signal; a set `*cancelled` counts as
+  // a stop signal.
+  LineWait Next(std::string* line, const std::atomic<bool>* cancelled = nullptr);
 
  private:
   void ReadAll();

@@ -13,6 +13,7 @@ const char kForcedOfflineText[] =
 CaptchaAnswer ConsoleCaptchaPrompt::Ask(const std::string& qq, const std::string& picture) {
   const std::string path = runDirectory_ + "\\captcha_" + qq + ".png";
   CaptchaAnswer answer;
+  if (cancelled_) return answer;
   if (!ReplaceWholeFile(path, picture)) {
     WriteErrorLine("验证码图片无法写入：" + DisplayPath(path));
     return answer;
@@ -20,7 +21,7 @@ CaptchaAnswer ConsoleCaptchaPrompt::Ask(const std::string& qq, const std::string
   WriteErrorLine("验证码图片：" + DisplayPath(path));
   WriteErrorLine("请输入验证码（空行取消，r 换一张）：");
   std::string line;
-  if (input_.Next(&line) != LineWait::kLine || line.empty()) return answer;
+  if (input_.Next(&line, &cancelled_) != LineWait::kLine || line.empty()) return answer;
   if (line == "r" || line == "R") {
     answer.kind = CaptchaAnswer::Kind::NewPicture;
     return answer;

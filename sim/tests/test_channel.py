@@ -93,6 +93,55 @@ class PollTest(SimTest):
         self.assertEqual(replies[0].json()["result"][0]["value"]["content"][1], "now ")
 
 
+    def held_polls(self, count):
+        """`count` polls of the session started in the background and held by the simulator."""
+        self.sim.control("poll_hold", {"seconds": 20})
+        replies = []
+        threads = [threading.Thread(target=lambda: replies.append(self.client.poll())) for _ in range(count)]
+        for thread in threads:
+            thread.start()
+        time.sleep(0.3)
+        return replies, threads
+
+    def test_a_lost_session_answers_every_held_and_later_poll_with_121(self):
+        replies, threads = self.held_polls(5)
+        self.sim.control("lose_session", {})
+        for thread in threads:
+            thread.join(10)
+        self.assertEqual([r.body for r in replies], [b'{"retcode":121,"t":"0"}'] * 5)
+        self.assertEqual(self.client.poll().body, b'{"retcode":121,"t":"0"}')
+        self.assertEqual(self.sim.control("statuses")[-1]["via"], "login2")
+        self.assertEqual(self.client.login2().json()["retcode"], 0)   # a new session is not lost
+        self.sim.control("poll_hold", {"seconds": 0})
+        self.assertEqual(self.client.poll().json()["retcode"], 102)
+
+    def test_polls_of_a_logged_out_session_answer_the_chosen_retcode(self):
+        cases = [(None, 103), (121, 121)]
+        for chosen, expected in cases:
+            with self.subTest(chosen=chosen):
+                if chosen is not None:
+                    self.sim.control("logout_retcode", {"retcode": chosen})
+                self.client.log_in()
+                replies, threads = self.held_polls(1)
+                self.client.get("/channel/logout2?clientid=%s&psessionid=%s&t1"
+                                % (self.client.clientid, self.client.psessionid))
+                threads[0].join(10)
+                self.assertEqual(replies[0].json()["retcode"], expected)
+                self.assertEqual(self.client.poll().json()["retcode"], expected)
+
+    def test_a_held_reply_waits_for_the_release(self):
+        self.sim.control("events", {"type": "message", "from": "2001", "text": "held", "hold": True})
+        replies, threads = self.held_polls(1)
+        deadline = time.monotonic() + 10
+        while self.sim.control("held")["count"] != 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.sim.control("held"), {"count": 1})
+        self.assertEqual(replies, [])
+        self.assertEqual(self.sim.control("release", {}), {"ok": True, "released": 1})
+        threads[0].join(10)
+        self.assertEqual(replies[0].json()["result"][0]["value"]["content"][1], "held ")
+        self.assertEqual(self.sim.control("held"), {"count": 0})
+
 class SendTest(SimTest):
     def setUp(self):
         super().setUp()

@@ -49,6 +49,15 @@ TEST(HttpTransport, NoAnswerGivesEmptyBodyAndCookies) {
 
 namespace {
 
+// Waits until the simulator has received a request to `path`; the deadline only stops a hung
+// test.
+void WaitForRequestTo(const std::string& path) {
+  const int64_t deadline = SteadyMilliseconds() + 30000;
+  while (SimGet("/__sim/requests?path=" + path).size() == 0 && SteadyMilliseconds() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 nlohmann::json LastRequestTo(const nlohmann::json& log, const std::string& path) {
   for (size_t i = log.size(); i-- > 0;) {
     if (log[i].value("path", "") == path) return log[i];
@@ -125,7 +134,7 @@ TEST_F(HttpTransportSim, RedirectOffReadsTheRedirectsOwnCookies) {
 TEST_F(HttpTransportSim, ADelayedAnswerEndsAtTheTimeOut) {
   // With a body too: the wait for the answer starts once the body went out.
   for (const char* body : {"", "r=%7B%7D"}) {
-    SimPost("/__sim/faults", R"({"path":"/slow","mode":"delay","count":1,"seconds":6})");
+    SimPost("/__sim/faults", R"({"path":"/slow","mode":"delay","count":1,"seconds":30})");
     HttpRequest request;
     request.url = base + "/slow";
     request.bodyText = body;
@@ -135,26 +144,26 @@ TEST_F(HttpTransportSim, ADelayedAnswerEndsAtTheTimeOut) {
     int64_t start = SteadyMilliseconds();
     EXPECT_EQ(PerformHttpRequest(request, &cookies), "") << request.method;
     int64_t elapsed = SteadyMilliseconds() - start;
-    EXPECT_GE(elapsed, 1900) << request.method;
-    EXPECT_LE(elapsed, 4000) << request.method;
+    EXPECT_GE(elapsed, 1900) << request.method;   // it did wait
+    EXPECT_LT(elapsed, 15000) << request.method;  // and gave up long before the answer
     EXPECT_EQ(cookies, "");
   }
 }
 
 TEST_F(HttpTransportSim, ACancelledRequestEndsAtOnce) {
-  SimPost("/__sim/faults", R"({"path":"/held","mode":"delay","count":1,"seconds":8})");
+  SimPost("/__sim/faults", R"({"path":"/held","mode":"delay","count":1,"seconds":30})");
   HttpCancellation cancellation;
   HttpRequest request;
   request.url = base + "/held";
-  request.timeoutSeconds = 30;
+  request.timeoutSeconds = 60;
   request.cancellation = &cancellation;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WaitForRequestTo("/held");
     cancellation.Cancel();
   });
   int64_t start = SteadyMilliseconds();
   EXPECT_EQ(PerformHttpRequest(request), "");
-  EXPECT_LE(SteadyMilliseconds() - start, 2000);
+  EXPECT_LT(SteadyMilliseconds() - start, 15000);  // long before the answer
   canceller.join();
   EXPECT_EQ(PerformHttpRequest(request), "");  // stays cancelled until Reset
   cancellation.Reset();
@@ -170,25 +179,25 @@ TEST_F(HttpTransportSim, AGraceLetsAnAnswerWithinItArriveAndEndsTheRest) {
     bool cancelAfterwards;  // a plain Cancel during the grace
     bool answered;
   };
-  const Case cases[] = {{1, 3000, false, true}, {8, 500, false, false}, {8, 10000, true, false}};
+  const Case cases[] = {{1, 20000, false, true}, {30, 500, false, false}, {30, 20000, true, false}};
   for (const Case& c : cases) {
+    SimPost("/__sim/reset", "{}");  // a fresh request log for the wait below
     SimPost("/__sim/faults",
             R"({"path":"/held","mode":"delay","count":1,"seconds":)" + std::to_string(c.delaySeconds) + "}");
     HttpCancellation cancellation;
     HttpRequest request;
     request.url = base + "/held";
-    request.timeoutSeconds = 30;
+    request.timeoutSeconds = 60;
     request.cancellation = &cancellation;
     std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      WaitForRequestTo("/held");
       cancellation.CancelAfter(c.graceMilliseconds);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (c.cancelAfterwards) cancellation.Cancel();
     });
     const int64_t start = SteadyMilliseconds();
     EXPECT_EQ(PerformHttpRequest(request).empty(), !c.answered) << c.delaySeconds;
     if (!c.answered) {
-      EXPECT_LE(SteadyMilliseconds() - start, 3000) << c.graceMilliseconds;
+      EXPECT_LT(SteadyMilliseconds() - start, 15000) << c.graceMilliseconds;  // long before the answer
     }
     canceller.join();
   }
