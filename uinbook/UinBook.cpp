@@ -5,50 +5,14 @@
 #include "UinBook.h"
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
 #include "UinBookState.h"
 #include "UinMap.h"
-
-#if defined(__clang__)
-#define UINBOOK_CAPABILITY(x) __attribute__((capability(x)))
-#define UINBOOK_SCOPED_CAPABILITY __attribute__((scoped_lockable))
-#define UINBOOK_ACQUIRE(...) __attribute__((acquire_capability(__VA_ARGS__)))
-#define UINBOOK_RELEASE(...) __attribute__((release_capability(__VA_ARGS__)))
-#define UINBOOK_GUARDED_BY(x) __attribute__((guarded_by(x)))
-#define UINBOOK_PT_GUARDED_BY(x) __attribute__((pt_guarded_by(x)))
-#else
-#define UINBOOK_CAPABILITY(x)
-#define UINBOOK_SCOPED_CAPABILITY
-#define UINBOOK_ACQUIRE(...)
-#define UINBOOK_RELEASE(...)
-#define UINBOOK_GUARDED_BY(x)
-#define UINBOOK_PT_GUARDED_BY(x)
-#endif
+#include "zuvo/platform/ThreadAnnotations.h"
 
 namespace {
-
-class UINBOOK_CAPABILITY("mutex") BookMutex {
- public:
-  void Lock() UINBOOK_ACQUIRE() { mutex_.lock(); }
-  void Unlock() UINBOOK_RELEASE() { mutex_.unlock(); }
-
- private:
-  std::mutex mutex_;
-};
-
-class UINBOOK_SCOPED_CAPABILITY BookLock {
- public:
-  explicit BookLock(BookMutex& mutex) UINBOOK_ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
-  ~BookLock() UINBOOK_RELEASE() { mutex_.Unlock(); }
-  BookLock(const BookLock&) = delete;
-  BookLock& operator=(const BookLock&) = delete;
-
- private:
-  BookMutex& mutex_;
-};
 
 struct UinBookData {
   UinMap map;
@@ -56,9 +20,9 @@ struct UinBookData {
 };
 
 // Constant-initialised, so it exists before any load hook runs and is never destroyed early.
-BookMutex gBookMutex;
+Mutex gBookMutex;
 // Null before StartUinBook and after StopUinBook.
-UinBookData* gBook UINBOOK_GUARDED_BY(gBookMutex) UINBOOK_PT_GUARDED_BY(gBookMutex) = nullptr;
+UinBookData* gBook ZUVO_GUARDED_BY(gBookMutex) ZUVO_PT_GUARDED_BY(gBookMutex) = nullptr;
 
 std::string_view TextOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
@@ -84,14 +48,14 @@ const char* KeepResult(std::string& slot, const std::string* found) {
 
 void StartUinBook() {
   auto book = std::make_unique<UinBookData>();
-  BookLock lock(gBookMutex);
+  MutexLock lock(gBookMutex);
   if (!gBook) gBook = book.release();
 }
 
 void StopUinBook() {
   std::unique_ptr<UinBookData> book;
   {
-    BookLock lock(gBookMutex);
+    MutexLock lock(gBookMutex);
     book.reset(gBook);
     gBook = nullptr;
   }
@@ -100,7 +64,7 @@ void StopUinBook() {
 }
 
 void ReleaseEndingThread(KeptResults* kept) {
-  BookLock lock(gBookMutex);
+  MutexLock lock(gBookMutex);
   if (!gBook || gBook->keptResultsOfThreads.erase(kept) == 0) return;
   delete kept;
 }
@@ -108,19 +72,19 @@ void ReleaseEndingThread(KeptResults* kept) {
 extern "C" {
 
 UINBOOK_EXPORT int32_t UINBOOK_CALL AddQQUin(const char* number, const char* uin) {
-  BookLock lock(gBookMutex);
+  MutexLock lock(gBookMutex);
   if (gBook) gBook->map.Add(TextOf(number), TextOf(uin));
   return 1;
 }
 
 UINBOOK_EXPORT const char* UINBOOK_CALL GetQQUin(const char* number) {
-  BookLock lock(gBookMutex);
+  MutexLock lock(gBookMutex);
   if (!gBook) return "";
   return KeepResult(KeptResultsOfThisThread(*gBook).uinOfNumber, gBook->map.FindUin(TextOf(number)));
 }
 
 UINBOOK_EXPORT const char* UINBOOK_CALL UinBookQQ(const char* uin) {
-  BookLock lock(gBookMutex);
+  MutexLock lock(gBookMutex);
   if (!gBook) return "";
   return KeepResult(KeptResultsOfThisThread(*gBook).numberOfUin, gBook->map.FindNumber(TextOf(uin)));
 }
