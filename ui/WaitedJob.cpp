@@ -13,8 +13,12 @@ struct Waiter {
   bool ran = false;
 };
 
-// Its destructor runs whenever the job is freed: after running, or dropped unrun.
+// Its destructor runs whenever the job is freed: after running, or dropped unrun. Made in
+// place only: a copy's destructor would signal too early.
 struct FinishSignal {
+  explicit FinishSignal(std::shared_ptr<Waiter> w) : waiter(std::move(w)) {}
+  FinishSignal(const FinishSignal&) = delete;
+  FinishSignal& operator=(const FinishSignal&) = delete;
   std::shared_ptr<Waiter> waiter;
   ~FinishSignal() {
     std::lock_guard<std::mutex> lock(waiter->mutex);
@@ -27,7 +31,7 @@ struct FinishSignal {
 
 bool RunOnWindowThreadAndWait(const JobPoster& poster, std::function<void()> job) {
   auto waiter = std::make_shared<Waiter>();
-  auto signal = std::make_shared<FinishSignal>(FinishSignal{waiter});
+  auto signal = std::make_shared<FinishSignal>(waiter);
   poster.Post([signal, waiter, job = std::move(job)] {
     job();
     std::lock_guard<std::mutex> lock(waiter->mutex);

@@ -40,6 +40,15 @@ const Color kWhite(255, 255, 255, 255);
 const Color kFolder(255, 246, 196, 72);
 const Color kFolderLight(255, 252, 224, 140);
 
+// The first family the system has: the Chinese system font, then common CJK fonts.
+std::unique_ptr<Gdiplus::Font> MakeFont(float pixels, int style) {
+  for (const wchar_t* name : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei"}) {
+    Gdiplus::FontFamily family(name);
+    if (family.IsAvailable()) return std::make_unique<Gdiplus::Font>(&family, pixels, style, Gdiplus::UnitPixel);
+  }
+  return std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), pixels, style, Gdiplus::UnitPixel);
+}
+
 Color FromColorRef(COLORREF colour) { return Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 
 // The rounded rectangle as a path.
@@ -320,13 +329,12 @@ Color StateTint(ButtonPicture state, const Color& normal) {
 
 void DrawFaceText(Graphics& g, const char* gbk, float width, float height, const Color& colour, bool underline) {
   const std::wstring text = GbkToWide(gbk);
-  Gdiplus::Font font(L"SimSun", 9, underline ? Gdiplus::FontStyleUnderline : Gdiplus::FontStyleRegular,
-                     Gdiplus::UnitPixel);
+  auto font = MakeFont(12, underline ? Gdiplus::FontStyleUnderline : Gdiplus::FontStyleRegular);
   Gdiplus::StringFormat format;
   format.SetAlignment(Gdiplus::StringAlignmentCenter);
   format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
   SolidBrush brush(colour);
-  g.DrawString(text.c_str(), -1, &font, RectF(0, 0, width, height), &format, &brush);
+  g.DrawString(text.c_str(), -1, font.get(), RectF(0, 0, width, height), &format, &brush);
 }
 
 void DrawFace(Graphics& g, ButtonFaceKind kind, ButtonPicture state, float w, float h) {
@@ -415,12 +423,12 @@ void DrawLoginBackground(Graphics& g, float w, float h) {
   g.FillRectangle(&sky, 0.0f, 21.5f, w, band - 21.5f);
   g.ResetClip();
   DrawRobotHead(g, w / 2 - 52, band / 2 - 34, 4.0f);
-  Gdiplus::Font title(L"Microsoft YaHei", 22, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  auto title = MakeFont(26, Gdiplus::FontStyleBold);
   SolidBrush white(kWhite);
   const std::wstring name = GbkToWide("Zuvo机器人");
-  g.DrawString(name.c_str(), -1, &title, PointF(w / 2 + 20, band / 2 - 14), &white);
-  Gdiplus::Font small(L"SimSun", 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  g.DrawString(name.c_str(), -1, &small, PointF(8, 4), &white);
+  g.DrawString(name.c_str(), -1, title.get(), PointF(w / 2 + 20, band / 2 - 14), &white);
+  auto small = MakeFont(12, Gdiplus::FontStyleRegular);
+  g.DrawString(name.c_str(), -1, small.get(), PointF(8, 4), &white);
   // A white field behind the account and password boxes.
   GraphicsPath fields;
   AddRoundRect(fields, RectF(w * 0.318f, h * 0.582f, w * 0.440f, h * 0.185f), 3);
