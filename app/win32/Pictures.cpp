@@ -41,12 +41,31 @@ const Color kFolder(255, 246, 196, 72);
 const Color kFolderLight(255, 252, 224, 140);
 
 // The first family the system has: the Chinese system font, then common CJK fonts.
+// The first family the system has in `style` (or else regular): the Chinese system font,
+// then common CJK fonts, then the generic one.
 std::unique_ptr<Gdiplus::Font> MakeFont(float pixels, int style) {
-  for (const wchar_t* name : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei"}) {
-    Gdiplus::FontFamily family(name);
-    if (family.IsAvailable()) return std::make_unique<Gdiplus::Font>(&family, pixels, style, Gdiplus::UnitPixel);
+  for (int tryStyle : {style, int(Gdiplus::FontStyleRegular)}) {
+    for (const wchar_t* name : {L"SimSun", L"Microsoft YaHei", L"WenQuanYi Micro Hei"}) {
+      Gdiplus::FontFamily family(name);
+      if (!family.IsAvailable()) continue;
+      auto font = std::make_unique<Gdiplus::Font>(&family, pixels, tryStyle, Gdiplus::UnitPixel);
+      if (font->GetLastStatus() == Gdiplus::Ok) return font;
+    }
   }
   return std::make_unique<Gdiplus::Font>(Gdiplus::FontFamily::GenericSansSerif(), pixels, style, Gdiplus::UnitPixel);
+}
+
+// `text` centred in the rectangle; lines taller than a small button still show.
+void DrawCentredText(Graphics& g, const char* gbk, const Gdiplus::Font& font, RectF area, const Color& colour) {
+  const std::wstring text = GbkToWide(gbk);
+  Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());  // no side padding
+  format.SetAlignment(Gdiplus::StringAlignmentCenter);
+  format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+  format.SetFormatFlags(Gdiplus::StringFormatFlagsNoClip | Gdiplus::StringFormatFlagsNoWrap);
+  SolidBrush brush(colour);
+  const float extra = 20;
+  g.DrawString(text.c_str(), -1, &font, RectF(area.X, area.Y - extra, area.Width, area.Height + 2 * extra), &format,
+               &brush);
 }
 
 Color FromColorRef(COLORREF colour) { return Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
@@ -328,13 +347,8 @@ Color StateTint(ButtonPicture state, const Color& normal) {
 }
 
 void DrawFaceText(Graphics& g, const char* gbk, float width, float height, const Color& colour, bool underline) {
-  const std::wstring text = GbkToWide(gbk);
-  auto font = MakeFont(12, underline ? Gdiplus::FontStyleUnderline : Gdiplus::FontStyleRegular);
-  Gdiplus::StringFormat format;
-  format.SetAlignment(Gdiplus::StringAlignmentCenter);
-  format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-  SolidBrush brush(colour);
-  g.DrawString(text.c_str(), -1, font.get(), RectF(0, 0, width, height), &format, &brush);
+  auto font = MakeFont(11.5f, underline ? Gdiplus::FontStyleUnderline : Gdiplus::FontStyleRegular);
+  DrawCentredText(g, gbk, *font, RectF(0, 0, width, height), colour);
 }
 
 void DrawFace(Graphics& g, ButtonFaceKind kind, ButtonPicture state, float w, float h) {
@@ -422,13 +436,11 @@ void DrawLoginBackground(Graphics& g, float w, float h) {
   g.FillRectangle(&top, 0.0f, 0.0f, w, 22.0f);
   g.FillRectangle(&sky, 0.0f, 21.5f, w, band - 21.5f);
   g.ResetClip();
-  DrawRobotHead(g, w / 2 - 52, band / 2 - 34, 4.0f);
-  auto title = MakeFont(26, Gdiplus::FontStyleBold);
-  SolidBrush white(kWhite);
-  const std::wstring name = GbkToWide("Zuvo机器人");
-  g.DrawString(name.c_str(), -1, title.get(), PointF(w / 2 + 20, band / 2 - 14), &white);
+  DrawRobotHead(g, w / 2 - 76, band / 2 - 34, 4.0f);
+  auto title = MakeFont(28, Gdiplus::FontStyleBold);
+  DrawCentredText(g, "Zuvo机器人", *title, RectF(w / 2 - 10, band / 2 - 30, w / 2 - 10, 60), kWhite);
   auto small = MakeFont(12, Gdiplus::FontStyleRegular);
-  g.DrawString(name.c_str(), -1, small.get(), PointF(8, 4), &white);
+  DrawCentredText(g, "Zuvo机器人", *small, RectF(8, 2, 90, 18), kWhite);
   // A white field behind the account and password boxes.
   GraphicsPath fields;
   AddRoundRect(fields, RectF(w * 0.318f, h * 0.582f, w * 0.440f, h * 0.185f), 3);
