@@ -467,6 +467,26 @@ TEST(AccountDropDown, ListsAccountsWithAvatarsSelectsAndRemoves) {
   EXPECT_NE(programFile.find("List=\r\n"), std::string::npos) << programFile;
 }
 
+TEST(LoginWindow, CallsGetNewOfNewDllWithItsHandleAndVersionWhenTheFileIsThere) {
+  const std::string record = RunDirectory() + "\\new_record.txt";
+  _putenv_s("ZUVO_NEW_RECORD", record.c_str());
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "New.dll present" : "no New.dll");
+    RemoveFile(record);
+    const std::string runDirectory = FreshRunDirectory();
+    if (present) {
+      ASSERT_TRUE(CopyFileTo(RunDirectory() + "\\New.dll", runDirectory + "\\New.dll", true));
+    }
+    OpenLogin login(runDirectory);
+    std::string recorded;
+    EXPECT_EQ(ReadWholeFile(record, &recorded), present);
+    if (present) {
+      EXPECT_EQ(recorded, std::to_string(long(reinterpret_cast<intptr_t>(login.window.Handle()))) + " V2.0.83");
+    }
+  }
+  _putenv_s("ZUVO_NEW_RECORD", "");
+}
+
 TEST(Program, WithoutTheHttpClientOnlyTheWarningAppearsAndItEndsWithZero) {
   _putenv_s(kNoHttpClientVariable, "1");
   DialogAnswerer answer(IDOK);
