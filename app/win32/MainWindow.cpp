@@ -4,6 +4,7 @@
 // notification, a message box) waits for it only until a close request begins.
 #include "app/win32/MainWindow.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include "app/win32/ForcedOfflineWindow.h"
@@ -151,7 +152,6 @@ MainWindow::~MainWindow() {
   if (Handle()) DestroyWindow(Handle());
   if (treeImages_) ImageList_Destroy(treeImages_);
   if (avatar_) DeleteObject(avatar_);
-  if (windowBrush_) DeleteObject(windowBrush_);
 }
 
 bool MainWindow::OnCreate() {

@@ -86,6 +86,9 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // The menus' commands, as their items' ids.
   void RunMessageCommand(int command);
   void RunTrayCommand(int command);
+  // The contact menus' commands: the fetch on a worker, then the tree rebuilt.
+  void RefreshFriendTree();
+  void RefreshGroupTree();
   // Set after a close request began, until the program ends.
   bool Closing() const { return closing_; }
 

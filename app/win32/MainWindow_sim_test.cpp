@@ -10,6 +10,7 @@
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
 #include "engine/EngineTestSupport.h"
+#include "ui/Messages.h"
 #include "ui/Picture.h"
 #include "ui/UiTestDriver.h"
 #include "ui/WideText.h"
@@ -323,7 +324,7 @@ TEST_F(MainWindowTest, TrayMenuOpensAboutAndExitEndsWithoutTheExitPath) {
 
   window->RunTrayCommand(IDM_MAIN_TRAY_EXIT);
   EXPECT_FALSE(window->Handle());
-  EXPECT_FALSE(FileExists(AccountSettingsPath(runDirectory, "10001")));
+  EXPECT_FALSE(PathExists(AccountSettingsPath(runDirectory, "10001")));
   EXPECT_EQ(SimCount("/channel/logout2"), 0u);
 }
 
@@ -331,8 +332,8 @@ TEST_F(MainWindowTest, CloseBoxRunsTheExitPath) {
   SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(window->Handle()));
   ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
-  EXPECT_TRUE(FileExists(AccountSettingsPath(runDirectory, "10001")));
-  EXPECT_TRUE(FileExists(runDirectory + "\\Thesaurus\\syck.txt"));
+  EXPECT_TRUE(PathExists(AccountSettingsPath(runDirectory, "10001")));
+  EXPECT_TRUE(PathExists(runDirectory + "\\Thesaurus\\syck.txt"));
   EXPECT_EQ(SimCount("/channel/logout2"), 1u);
   EXPECT_FALSE(window->Tray().Shown());
 }
@@ -395,7 +396,9 @@ void MainWindowTest::ExpectKickHandling(const std::string& reason, const std::st
   WindowCloser closer(windowTitle);
   SimPost("/__sim/kick", R"({"reason":)" + SimJsonText(reason) + "}");
   ASSERT_TRUE(PumpUntil([&] { return closer.Closed(); }));
-  if (!loggedOut) EXPECT_EQ(closer.Text(), reason);
+  if (!loggedOut) {
+    EXPECT_EQ(closer.Text(), reason);
+  }
   ASSERT_TRUE(PumpUntil([&] { return window->Session().lifecycle.Kicked() == loggedOut; }));
   // The handling's last step has run once the window thread has nothing left for it.
   ASSERT_TRUE(PumpUntil([&] { return SimCount("/channel/logout2") == (loggedOut ? 1u : 0u); }));

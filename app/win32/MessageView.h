@@ -4,6 +4,7 @@
 // burst never floods the window's queue. Window thread, except where said.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <string>

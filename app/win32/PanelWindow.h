@@ -2,6 +2,7 @@
 // drawn close button in the top right corner, dragged by any free spot of their surface.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <string_view>
