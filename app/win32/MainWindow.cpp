@@ -404,7 +404,8 @@ void MainWindow::ShowSignature(const std::string& text, bool grey) {
 }
 
 void MainWindow::BeginSignatureEdit() {
-  if (signatureGrey_) ShowSignature("", false);
+  // The text goes, the grey stays: leaving the box empty then turns the label black.
+  if (signatureGrey_) SetWindowTextGbk(Control(IDC_MAIN_SIGNATURE), "");
   HWND edit = Control(IDC_MAIN_SIGNATURE_EDIT);
   SetWindowTextGbk(edit, GetWindowTextGbk(Control(IDC_MAIN_SIGNATURE)));
   SendMessageW(edit, EM_SETSEL, 0, -1);
