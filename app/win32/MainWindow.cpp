@@ -36,8 +36,8 @@ const char* const kStatusItems[] = {"我在线上", "Q我吧", "离开", "忙碌
 const ControlSpec kMainControls[] = {
     {IDC_MAIN_TABS, WC_TABCONTROLW, WS_CLIPSIBLINGS, {0, 88, 552, 248}, nullptr},
     {IDC_MAIN_AVATAR, WC_STATICW, SS_BITMAP | SS_CENTERIMAGE, {6, 8, 42, 42}, nullptr},
-    {IDC_MAIN_STATUS_PICTURE, WC_BUTTONW, BS_OWNERDRAW, {56, 13, 16, 16}, nullptr},
-    {IDC_MAIN_STATUS_BUTTON, WC_BUTTONW, BS_OWNERDRAW, {50, 8, 38, 22}, nullptr},
+    {IDC_MAIN_STATUS_BUTTON, WC_BUTTONW, BS_OWNERDRAW | WS_CLIPSIBLINGS, {50, 8, 38, 22}, nullptr},
+    {IDC_MAIN_STATUS_PICTURE, WC_BUTTONW, BS_OWNERDRAW | WS_CLIPSIBLINGS, {56, 13, 16, 16}, nullptr},
     {IDC_MAIN_NICKNAME, WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS, {94, 13, 128, 14}, nullptr},
     {IDC_MAIN_SIGNATURE, WC_STATICW, SS_NOTIFY | SS_NOPREFIX | SS_ENDELLIPSIS, {54, 29, 138, 19}, nullptr},
     {IDC_MAIN_SIGNATURE_EDIT, WC_EDITW, WS_BORDER | ES_AUTOHSCROLL, {52, 42, 124, 22}, nullptr},
@@ -171,6 +171,8 @@ bool MainWindow::OnCreate() {
     TreeView_SetImageList(Control(id), treeImages_, TVSIL_NORMAL);
   }
   statusPicture_.Attach(Control(IDC_MAIN_STATUS_PICTURE));
+  // The status picture sits on the status button.
+  SetWindowPos(statusPicture_.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   statusMenuButton_.Attach(Control(IDC_MAIN_STATUS_BUTTON));
   SelectTab(kFriendTab);
   return jobs_.Ok();
