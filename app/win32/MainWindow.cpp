@@ -19,6 +19,7 @@
 #include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
+#include "ui/WaitedJob.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
@@ -175,7 +176,7 @@ bool MainWindow::OnCreate() {
   SetWindowPos(statusPicture_.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   statusMenuButton_.Attach(Control(IDC_MAIN_STATUS_BUTTON));
   SelectTab(kFriendTab);
-  return jobs_.Ok();
+  return jobs_.Ok() && waitedJobs_.Ok();
 }
 
 bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(const std::string&)>& showProgress) {
@@ -534,16 +535,7 @@ void MainWindow::WaitForWindowThread(const std::function<void()>& work) {
     work();
     return;
   }
-  auto done = std::make_shared<bool>(false);
-  const bool queued = jobs_.Poster().Post([this, work, done] {
-    work();
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    *done = true;
-    waitDone_.notify_all();
-  });
-  if (!queued) return;
-  std::unique_lock<std::mutex> lock(waitMutex_);
-  waitDone_.wait(lock, [this, done] { return *done || closing_; });
+  RunOnWindowThreadAndWait(waitedJobs_.Poster(), work);
 }
 
 void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
@@ -601,12 +593,9 @@ void MainWindow::RemoveTrayIcon() {
 void MainWindow::OnClose() {
   if (closing_) return;
   ShowWindow(Handle(), SW_HIDE);
-  {
-    // Releases a poll thread that waits for this window; none starts waiting from now on.
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    closing_ = true;
-    waitDone_.notify_all();
-  }
+  // Releases a poll thread that waits for this window; none starts waiting from now on.
+  closing_ = true;
+  waitedJobs_.Close();
   StartWorker([this] {
     CloseMainSession(session_, *this);
     jobs_.Poster().Post([this] {
@@ -625,11 +614,8 @@ void MainWindow::TearDownSession() {
 }
 
 void MainWindow::OnDestroy() {
-  {
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    closing_ = true;
-    waitDone_.notify_all();
-  }
+  closing_ = true;
+  waitedJobs_.Close();
   if (!sessionClosed_) TearDownSession();
   workers_.JoinAll();
   forcedOffline_.reset();

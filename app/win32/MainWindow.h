@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -160,11 +159,10 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   std::atomic<int> runningWorkers_{0};
   std::atomic<bool> closing_{false};
   bool sessionClosed_ = false;
-  std::mutex waitMutex_;
-  std::condition_variable waitDone_;
   std::mutex kickMutex_;  // one kick handled at a time
   std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
   WindowJobs jobs_;
+  WindowJobs waitedJobs_;  // what a poll thread waits for; closed when a close request begins
   MessageView messages_;
   WindowWorkers workers_;
 };
