@@ -1,0 +1,54 @@
+#include "app/win32/ProtectionWindow.h"
+
+#include <commctrl.h>
+
+#include "app/win32/Pictures.h"
+#include "app/win32/ServiceLinks.h"
+#include "app/win32/resource.h"
+
+const char kProtectionTitle[] = "QQ账号保护模式";
+
+namespace {
+
+constexpr int kPictureSize = 128;
+
+const ControlSpec kProtectionControls[] = {
+    {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 26, kPictureSize, kPictureSize}, nullptr},
+    {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 74, 150, 32}, "立即恢复使用"},
+};
+
+}  // namespace
+
+ProtectionWindow::~ProtectionWindow() {
+  if (picture_) DeleteObject(picture_);
+}
+
+void ProtectionWindow::Run(HWND owner) {
+  if (!Create(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) return;
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT own = {};
+  GetWindowRect(Handle(), &own);
+  SetWindowPos(Handle(), nullptr, (work.left + work.right - (own.right - own.left)) / 2,
+               (work.top + work.bottom - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  RunModal();
+}
+
+bool ProtectionWindow::OnCreate() {
+  if (!CreateControls(kProtectionControls)) return false;
+  picture_ = ProtectionPicture(Scale(kPictureSize), Scale(kPictureSize));
+  SendMessageW(Control(IDC_PROTECTION_PICTURE), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
+  return true;
+}
+
+bool ProtectionWindow::OnCommand(int id, int, HWND) {
+  if (id == IDC_PROTECTION_RESTORE) {
+    OpenInBrowser(LoginLimitPage(addresses_, qqNumber_));
+    return true;
+  }
+  if (id == IDCANCEL) {
+    EndModal(IDCANCEL);
+    return true;
+  }
+  return false;
+}

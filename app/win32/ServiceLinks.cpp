@@ -1,0 +1,31 @@
+#include "app/win32/ServiceLinks.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "ui/WideText.h"
+
+std::string ServicePageAddress(const ServiceAddresses& addresses, ServiceSite site, std::string_view pathAndQuery) {
+  const std::string& host = site == ServiceSite::kRegistration ? addresses.registration : addresses.security;
+  return host + std::string(pathAndQuery);
+}
+
+bool OpenInBrowser(const std::string& address) {
+  const HINSTANCE result =
+      ShellExecuteW(nullptr, L"open", GbkToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+std::string RegistrationPage(const ServiceAddresses& addresses) {
+  return ServicePageAddress(addresses, ServiceSite::kRegistration, "/");
+}
+
+std::string FindPasswordPage(const ServiceAddresses& addresses) {
+  return ServicePageAddress(addresses, ServiceSite::kSecurity,
+                            "/cn2/findpsw/pc/pc_find_pwd_input_account?pw_type=0&aquin=");
+}
+
+std::string LoginLimitPage(const ServiceAddresses& addresses, std::string_view qqNumber) {
+  return ServicePageAddress(addresses, ServiceSite::kSecurity,
+                            "/cn2/login_limit/limit_detail_v2?account=" + std::string(qqNumber));
+}

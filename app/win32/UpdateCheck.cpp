@@ -1,0 +1,29 @@
+#include "app/win32/UpdateCheck.h"
+
+#include <cstdint>
+
+#include "zuvo/platform/DynLib.h"
+#include "zuvo/platform/File.h"
+
+const char kProgramVersion[] = "V2.0.83";
+
+namespace {
+
+// The published form: a 32-bit window handle and the GBK version text.
+using GetNewRoutine = int32_t(WINAPI*)(int32_t window, const char* version);
+
+}  // namespace
+
+bool StartUpdateCheck(const std::string& runDirectory, HWND window) {
+  if (!PathExists(runDirectory + "\\New.dll")) return false;
+  DynLib* library = LoadDynLib("New.dll");
+  if (!library) return false;
+  auto getNew = reinterpret_cast<GetNewRoutine>(FindDynLibSymbol(library, "GetNew"));
+  if (!getNew) {
+    FreeDynLib(library);
+    return false;
+  }
+  // Window handles fit in 32 bits on 64-bit Windows too.
+  getNew(static_cast<int32_t>(reinterpret_cast<intptr_t>(window)), kProgramVersion);
+  return true;
+}
