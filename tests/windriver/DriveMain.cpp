@@ -593,6 +593,12 @@ Json CommandProcesses(const Json& command) {
 
 Json CommandScreenshot(const Json& command) {
   HWND window = command.contains("window") ? HandleFrom(command["window"]) : nullptr;
+  if (window) {
+    // Painted now, and the owner back in its message loop twice, which hands its drawing to
+    // the X server before the picture is taken.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 2; ++i) Deliver(window, WM_NULL, 0, 0, kDefaultDeadlineMs);
+  }
   std::string error;
   if (!SaveScreenPicture(window, Utf8ToWide(command.value("path", std::string())), &error)) return Failure(error);
   return Success({{"path", command["path"]}});

@@ -1,0 +1,43 @@
+"""ZuvoRobot.exe under Wine against the simulator: the login window at the first start, a login
+that reaches the main window, and the close box's exit path."""
+import os
+import unittest
+
+import harness
+from windows import LOGIN_BUTTON, MAIN_TITLE, ROBOT, Robot, WindowTestCase
+
+PLACEHOLDERS = ("请输入QQ号码", "请输入QQ密码")
+
+
+@unittest.skipUnless(os.path.exists(ROBOT), "ZuvoRobot.exe is not built")
+class RobotWindows(WindowTestCase):
+    def setUp(self):
+        self.sim = harness.Simulator(self)
+        self.sim.add_demo_account()
+        self.run_dir = self.make_robot_run_directory(self.sim.url)
+
+    def test_first_start_shows_the_login_window_with_its_controls(self):
+        robot = Robot(self, self.run_dir)
+        login = robot.window()
+        controls = self.driver.controls(login["hwnd"])
+        texts = [c["text"] for c in controls if c["visible"]]
+        for text in PLACEHOLDERS + (LOGIN_BUTTON, " 记住密码", " 自动登录"):
+            self.assertIn(text, texts)
+        checks = [c for c in controls if "checked" in c]
+        self.assertEqual([c["checked"] for c in checks], [False, False])
+        self.driver("post", window=login["hwnd"], message="WM_CLOSE")
+        self.assertEqual(robot.wait_exit(), 0)
+
+    def test_login_reaches_the_main_window_and_the_close_box_logs_out(self):
+        robot = Robot(self, self.run_dir)
+        robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
+        main = robot.window(MAIN_TITLE, timeout=60000)["hwnd"]
+        self.assertTrue(self.sim.requests("/channel/login2"))
+        self.assertEqual(self.sim.requests("/channel/logout2"), [])
+        self.driver("post", window=main, message="WM_CLOSE")
+        self.assertEqual(robot.wait_exit(), 0)
+        self.assertTrue(self.sim.requests("/channel/logout2"))
+
+
+if __name__ == "__main__":
+    unittest.main()
