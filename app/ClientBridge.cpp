@@ -1,7 +1,7 @@
 #include "app/ClientBridge.h"
 
 void ClientBridge::SetContactLists(std::vector<GroupEntry> groups, std::vector<DiscussionEntry> discussions) {
-  std::lock_guard<std::mutex> lock(listsMutex_);
+  MutexLock lock(listsMutex_);
   groups_ = std::move(groups);
   discussions_ = std::move(discussions);
 }
@@ -13,7 +13,7 @@ std::string ClientBridge::GetStrangerInfo(int field, const std::string& uin) {
 }
 
 std::string ClientBridge::FindGroupCode(const std::string& gid) {
-  std::lock_guard<std::mutex> lock(listsMutex_);
+  MutexLock lock(listsMutex_);
   for (const GroupEntry& group : groups_) {
     if (group.gid == gid) return group.code;
   }
@@ -21,17 +21,16 @@ std::string ClientBridge::FindGroupCode(const std::string& gid) {
 }
 
 std::string ClientBridge::FindDiscussionName(const std::string& did) {
-  std::lock_guard<std::mutex> lock(listsMutex_);
+  MutexLock lock(listsMutex_);
   for (const DiscussionEntry& discussion : discussions_) {
     if (discussion.did == did) return discussion.name;
   }
   return "";
 }
 
-bool ClientBridge::SendMessage(int kind, const std::string& target, const std::string& text, const ChatFont& font,
+bool ClientBridge::SendMessage(int kind, const std::string& target, const std::string& text, ChatFont& font,
                                const std::string& groupId) {
-  ChatFont sent = font;  // the client writes its defaults into the record it is given
-  return client_.SendMessage(kind, target, text, sent, groupId);
+  return client_.SendMessage(kind, target, text, font, groupId);
 }
 
 bool ClientBridge::Shake(const std::string& uin) { return client_.Shake(uin); }
@@ -46,14 +45,23 @@ std::string ClientBridge::ReplyFriendRequestText(int action, const std::string& 
   return client_.ReplyFriendRequest(action, account, remark, category, reason);
 }
 
-EventHandlers RobotEventHandlers(RobotEngine& robot) {
+EventHandlers RobotEventHandlers(RobotBinding& binding,
+                                 std::function<void(int code, const std::string& text)> handleSessionStatus) {
   EventHandlers handlers;
-  handlers.onChat = [&robot](const ChatEvent& event) {
-    HandleChatEvent(robot, event.kind, event.source, event.sender, event.content);
+  handlers.onChat = [&binding](const ChatEvent& event) {
+    RobotBinding::Call call(binding);
+    if (call.engine()) HandleChatEvent(*call.engine(), event.kind, event.source, event.sender, event.content);
   };
-  handlers.onSystem = [&robot](const SystemNotice& notice) {
-    HandleFriendRequest(robot, notice.account, notice.fromUin, notice.message);
+  handlers.onSystem = [&binding](const SystemNotice& notice) {
+    RobotBinding::Call call(binding);
+    if (call.engine()) HandleFriendRequest(*call.engine(), notice.account, notice.fromUin, notice.message);
   };
-  handlers.onStatus = [&robot](const StatusNotice& notice) { HandleStatusEvent(robot, notice.code, notice.text); };
+  handlers.onStatus = [&binding, handleSessionStatus](const StatusNotice& notice) {
+    {
+      RobotBinding::Call call(binding);
+      if (call.engine()) HandleStatusEvent(*call.engine(), notice.code, notice.text);
+    }
+    if (handleSessionStatus) handleSessionStatus(notice.code, notice.text);
+  };
   return handlers;
 }

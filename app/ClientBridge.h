@@ -3,12 +3,15 @@
 // Also the three event handlers that hand the client's events to the engine.
 #pragma once
 
-#include <mutex>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/RobotBinding.h"
 #include "engine/RobotClient.h"
 #include "engine/RobotEngine.h"
 #include "webqq/WebQQClient.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 class ClientBridge : public RobotClient {
  public:
@@ -21,7 +24,7 @@ class ClientBridge : public RobotClient {
   std::string GetStrangerInfo(int field, const std::string& uin) override;
   std::string FindGroupCode(const std::string& gid) override;
   std::string FindDiscussionName(const std::string& did) override;
-  bool SendMessage(int kind, const std::string& target, const std::string& text, const ChatFont& font,
+  bool SendMessage(int kind, const std::string& target, const std::string& text, ChatFont& font,
                    const std::string& groupId) override;
   bool Shake(const std::string& uin) override;
   bool ReplyFriendRequest(int action, const std::string& account, const std::string& remark, int category,
@@ -31,10 +34,14 @@ class ClientBridge : public RobotClient {
 
  private:
   WebQQClient& client_;
-  std::mutex listsMutex_;
-  std::vector<GroupEntry> groups_;             // guarded by listsMutex_
-  std::vector<DiscussionEntry> discussions_;   // guarded by listsMutex_
+  Mutex listsMutex_;
+  std::vector<GroupEntry> groups_ ZUVO_GUARDED_BY(listsMutex_);
+  std::vector<DiscussionEntry> discussions_ ZUVO_GUARDED_BY(listsMutex_);
 };
 
-// The handlers to register with the client once the engine exists.
-EventHandlers RobotEventHandlers(RobotEngine& robot);
+// The handlers to register with the client: each event goes to the engine bound at the time
+// (none while unbound). `handleSessionStatus`, when set, gets every status event after the
+// engine, outside the binding: it may wait for the window thread, which may itself be
+// waiting in Bind for this poll thread to leave.
+EventHandlers RobotEventHandlers(RobotBinding& binding,
+                                 std::function<void(int code, const std::string& text)> handleSessionStatus = {});

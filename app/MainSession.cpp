@@ -7,18 +7,20 @@
 std::vector<std::string> OpenMainSession(MainSession& session, const LoadedContacts& contacts, RobotHooks hooks,
                                          SendPacing pacing) {
   session.bridge.SetContactLists(contacts.groups, contacts.discussions);
-  hooks.handleSessionStatus = [&session](int code, const std::string& text) {
-    session.lifecycle.HandleStatusEvent(code, text);
-  };
-  session.robot = std::make_unique<RobotEngine>(session.store.runDirectory, session.bridge, session.log,
-                                                WithPluginNotifications(std::move(hooks), session.plugins), pacing);
-  session.robot->settings.Set(session.store.settings);
-  BindPluginHost(session.robot.get());
+  auto robot = std::make_unique<RobotEngine>(session.store.runDirectory, session.bridge, session.log,
+                                             WithPluginNotifications(std::move(hooks), session.plugins), pacing);
+  robot->settings.Set(session.store.settings);
+  LoadActiveThesauri(session.store.runDirectory, &robot->thesauri);
+  BindPluginHost(robot.get());
+  session.binding.Bind(robot.get());
+  session.robot.swap(robot);
+  robot.reset();  // the earlier set-up's engine, which no thread can reach any more
   std::vector<std::string> rejected = ScanPlugins(session.plugins, session.store.runDirectory);
   FillPluginTree(session.plugins);
   session.log.AddLogLine("系统", session.store.settings.nickname + "初始化成功。");
-  session.client.SetEventHandlers(RobotEventHandlers(*session.robot));
-  LoadActiveThesauri(session.store.runDirectory, &session.robot->thesauri);
+  session.client.SetEventHandlers(RobotEventHandlers(session.binding, [&session](int code, const std::string& text) {
+    session.lifecycle.HandleStatusEvent(code, text);
+  }));
   return rejected;
 }
 
@@ -34,7 +36,8 @@ void CloseMainSession(MainSession& session, ExitView& view) {
   view.ProcessPendingEvents();
   session.client.Logout();
   view.ProcessPendingEvents();
-  session.client.Stop();  // no handler may run into the engine once it is gone
+  session.client.Stop();
   BindPluginHost(nullptr);
+  session.binding.Bind(nullptr);
   session.robot.reset();
 }

@@ -11,6 +11,7 @@
 #include "app/ClientBridge.h"
 #include "app/LoginFlow.h"
 #include "app/SessionLifecycle.h"
+#include "engine/RobotBinding.h"
 #include "engine/MessageLog.h"
 #include "engine/RobotEngine.h"
 #include "pluginhost/PluginList.h"
@@ -25,6 +26,7 @@ struct MainSession {
   MessageLog log;
   PluginList plugins;
   SessionLifecycle lifecycle;
+  RobotBinding binding;  // the engine the client's handlers reach
   std::unique_ptr<RobotEngine> robot;
 };
 
@@ -37,10 +39,12 @@ class ExitView {
   virtual void ProcessPendingEvents() = 0;
 };
 
-// After the trees are built: the engine with `hooks` (the session handling and the plug-in
-// notifications are added here), the plug-ins scanned and all disabled, the row nickname +
-// "初始化成功。", the handlers registered with the client, the thesauri in use loaded. Returns
-// the files under "libzpl" that are no plug-in, for the caller to name.
+// After the trees are built: a new engine with `hooks` (the plug-in notifications are added
+// here) and the thesauri in use, bound to the host functions and the client's handlers (which
+// also pass status events to the session handling), the plug-ins scanned and all disabled,
+// the row nickname + "初始化成功。". An engine of an earlier set-up is destroyed once no poll
+// thread or plug-in thread is inside it any more. Returns the files under "libzpl" that are
+// no plug-in, for the caller to name.
 std::vector<std::string> OpenMainSession(MainSession& session, const LoadedContacts& contacts, RobotHooks hooks,
                                          SendPacing pacing);
 

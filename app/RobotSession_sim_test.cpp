@@ -2,11 +2,9 @@
 // kind comes in and its reply goes out, with the message-view lines the user reads.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "SimControl.h"
 #include "app/ClientBridge.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/Thesaurus.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clock.h"
@@ -54,7 +52,9 @@ TEST(RobotSession, EveryKindIsAnsweredFromAThesaurus) {
   {
     RobotEngine robot(runDirectory, bridge, log, RobotHooks(), pacing);
     LoadActiveThesauri(runDirectory, &robot.thesauri);
-    client.SetEventHandlers(RobotEventHandlers(robot));
+    RobotBinding binding;
+    binding.Bind(&robot);
+    client.SetEventHandlers(RobotEventHandlers(binding));
     ToggleRobot(robot);
 
     const std::string hello = ",\"text\":" + SimJsonText("你好") + "}";  // control calls take UTF-8
@@ -65,9 +65,8 @@ TEST(RobotSession, EveryKindIsAnsweredFromAThesaurus) {
         R"({"type":"discu_message","did":"6001","from":"2002")" + hello,
     };
     for (const std::string& event : events) ASSERT_EQ(SimPost("/__sim/events", event).find("error"), std::string::npos);
-    for (int i = 0; i < 200 && SimGet("/__sim/sent").size() < 4; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int i = 0; i < 40 && log.RowCount() < 9; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(WaitFor([] { return SimGet("/__sim/sent").size() >= 4; }));
+    EXPECT_TRUE(WaitFor([&log] { return log.RowCount() >= 9; }));  // the start row and eight message rows
     client.Stop();
     ToggleRobot(robot);
   }

@@ -54,12 +54,8 @@ TEST(EngineConcurrency, DispatchQueueSendAndToggleTogether) {
   toggler.join();
 
   if (!robot.robotRunning) ToggleRobot(robot);
-  int64_t end = SteadyMilliseconds() + 10000;
-  while (robot.queue.Size() > 0 && SteadyMilliseconds() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(WaitFor([&robot] { return robot.queue.Size() == 0; }));
   ToggleRobot(robot);
-  EXPECT_EQ(robot.queue.Size(), 0u);
 
   // Nothing sent twice, nothing torn.
   std::set<std::string> texts;

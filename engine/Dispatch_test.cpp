@@ -12,15 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-  int64_t end = SteadyMilliseconds() + milliseconds;
-  while (!condition()) {
-    if (SteadyMilliseconds() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 void FillContacts(FakeRobotClient* client) {
   client->qqNumbers = {{"u1", "10001"}, {"u2", "10002"}};
   client->groupCodes = {{"g1", "c1"}};
@@ -259,8 +250,7 @@ TEST_F(Dispatch, SevenFailedAttemptsThenDroppedWithoutALine) {
   ToggleRobot(robot);
   EXPECT_TRUE(QueueMessage(robot, 0, "u1", "", "发不出去"));
   ASSERT_TRUE(Drained());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  ToggleRobot(robot);
+  ToggleRobot(robot);  // waits for the worker's last cycle, so no eighth attempt can follow
   EXPECT_EQ(client.SendCalls(), 7);
   EXPECT_TRUE(MessageLines().empty());
   EXPECT_EQ(sendFailures, (Lines{"10001 1", "10001 2", "10001 3", "10001 4", "10001 5", "10001 6",
@@ -320,29 +310,54 @@ TEST_F(Dispatch, RandomColourIsWrittenBackIntoTheSettings) {
   EXPECT_LE(color, 0xFFFFFF);
 }
 
+// A text wait so long that only a shake can be sent during it and a stop must cut it short.
+TEST_F(Dispatch, FontDefaultsOfASendAreKeptInTheSettings) {
+  RobotSettings settings;
+  settings.font.name = "";
+  settings.font.size = 0;
+  settings.font.color = 0x123456;
+  robot.settings.Set(settings);
+  ToggleRobot(robot);
+  QueueMessage(robot, 0, "u1", "", "默认字体");
+  ASSERT_TRUE(Drained());
+  ToggleRobot(robot);
+  ChatFont font = robot.settings.Get().font;
+  EXPECT_EQ(font.name, "宋体");
+  EXPECT_EQ(font.size, 9);
+  EXPECT_EQ(font.color, 0x123456);
+}
+
+class DispatchEndlessTextWait : public Dispatch {
+ protected:
+  DispatchEndlessTextWait() : Dispatch(SendPacing{24 * 3600 * 1000, 1}) {}
+};
+
+TEST_F(DispatchEndlessTextWait, ShakesAreNotPacedAndAStopLeavesTheTextAtTheHead) {
+  RobotSettings settings;
+  settings.randomColor = true;  // the colour changes as the worker goes into the text's wait
+  settings.font.color = -1;
+  robot.settings.Set(settings);
+  ToggleRobot(robot);
+  QueueMessage(robot, 0, "u1", "", "[sk]");
+  ASSERT_TRUE(WaitFor([this] { return client.ShakeCalls() == 1; }));
+
+  QueueMessage(robot, 0, "u1", "", "慢");
+  ASSERT_TRUE(WaitFor([this] { return robot.settings.Get().font.color != -1; }));
+  ToggleRobot(robot);  // inside the wait
+  ASSERT_EQ(robot.queue.Size(), 1u);
+  EXPECT_EQ(robot.queue.Items()[0].attempts, 0);
+  EXPECT_EQ(client.SendCalls(), 0);
+}
+
 class DispatchRealPacing : public Dispatch {
  protected:
   DispatchRealPacing() : Dispatch(SendPacing{}) {}
 };
 
-TEST_F(DispatchRealPacing, TextWaitsHalfASecondAndStopLeavesItAtTheHead) {
+TEST_F(DispatchRealPacing, TextWaitsHalfASecond) {
   ToggleRobot(robot);
-  int64_t queued = SteadyMilliseconds();
-  QueueMessage(robot, 0, "u1", "", "[sk]");
-  ASSERT_TRUE(WaitFor([this] { return client.ShakeCalls() == 1; }));
-  EXPECT_LT(SteadyMilliseconds() - queued, 400);  // a shake alone is not paced
-
-  QueueMessage(robot, 0, "u1", "", "慢");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  int64_t stopping = SteadyMilliseconds();
-  ToggleRobot(robot);  // inside the 500 ms wait
-  EXPECT_LT(SteadyMilliseconds() - stopping, 300);
-  ASSERT_EQ(robot.queue.Size(), 1u);
-  EXPECT_EQ(robot.queue.Items()[0].attempts, 0);
-  EXPECT_EQ(client.SendCalls(), 0);
-
   int64_t started = SteadyMilliseconds();
-  ToggleRobot(robot);
+  QueueMessage(robot, 0, "u1", "", "慢");
   ASSERT_TRUE(WaitFor([this] { return client.SendCalls() == 1; }));
   EXPECT_GE(SteadyMilliseconds() - started, 490);
   ToggleRobot(robot);
@@ -356,14 +371,13 @@ TEST_F(Dispatch, FriendRequestsAndStatusEventsPassTheHooksWhetherRunningOrNot) {
   hooks.notifyPluginsStatus = [&seen](int code, const std::string& text, bool) {
     seen.push_back("plugin " + std::to_string(code) + text);
   };
-  hooks.handleSessionStatus = [&seen](int code, const std::string&) { seen.push_back("session " + std::to_string(code)); };
   RobotEngine engine(run.path(), client, log, hooks);
   RobotSettings settings;
   settings.verifyMode = 2;
   engine.settings.Set(settings);
   HandleFriendRequest(engine, "10009", "u9", "");
   HandleStatusEvent(engine, 121, "x");
-  EXPECT_EQ(seen, (Lines{"plugin 10009", "plugin 121x", "session 121"}));
+  EXPECT_EQ(seen, (Lines{"plugin 10009", "plugin 121x"}));
   ASSERT_EQ(client.friendReplies.size(), 1u);
   EXPECT_EQ(client.friendReplies[0].action, 2);
 }

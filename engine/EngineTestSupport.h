@@ -1,13 +1,28 @@
-// A throw-away run directory with its "Thesaurus" folder, removed when the test ends.
+// A throw-away run directory with its "Thesaurus" folder, removed when the test ends, and a
+// wait for a condition.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/Process.h"
+
+// Waits for `condition` to hold. False only when it still does not after a deadline that only
+// a hung test reaches, however slow the machine or the sanitizer.
+inline bool WaitFor(const std::function<bool()>& condition) {
+  const int64_t deadline = SteadyMilliseconds() + 120000;
+  while (!condition()) {
+    if (SteadyMilliseconds() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class TestRunDirectory {
  public:

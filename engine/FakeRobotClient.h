@@ -44,8 +44,11 @@ class FakeRobotClient : public RobotClient {
   std::string FindGroupCode(const std::string& gid) override { return Find(groupCodes, gid); }
   std::string FindDiscussionName(const std::string& did) override { return Find(discussions, did); }
 
-  bool SendMessage(int kind, const std::string& target, const std::string& text, const ChatFont& font,
+  // Fills an empty font name and size 0 as the real client does.
+  bool SendMessage(int kind, const std::string& target, const std::string& text, ChatFont& font,
                    const std::string& groupId) override {
+    if (font.name.empty()) font.name = "宋体";
+    if (font.size == 0) font.size = 9;
     std::lock_guard<std::mutex> lock(mutex);
     ++sendCalls;
     if (sendFailuresLeft != 0) {

@@ -30,33 +30,48 @@ std::string FormatLogTime(LogTime time) {
   return text;
 }
 
-void MessageLog::AddLogLine(std::string_view source, std::string_view content) {
-  AddLogLineAt(source, content, LocalTimeNow());
+uint64_t MessageLog::AddLogLine(std::string_view source, std::string_view content) {
+  return AddLogLineAt(source, content, LocalTimeNow());
 }
 
-void MessageLog::AddLogLineAt(std::string_view source, std::string_view content,
-                              const LocalTime& time) {
+uint64_t MessageLog::AddLogLineAt(std::string_view source, std::string_view content,
+                                  const LocalTime& time) {
   LogRow row{std::string(source), std::string(content), ToLogTime(time)};
+  uint64_t generation, number;
   {
     MutexLock lock(rowsMutex_);
-    rows_.push_back(row);
+    rows_.push_back(std::move(row));
+    generation = generation_;
+    number = firstNumber_ + rows_.size() - 1;
   }
-  MutexLock lock(observersMutex_);
-  for (const Subscription& subscription : observers_) {
-    if (subscription.observer.rowAdded) subscription.observer.rowAdded(row);
-  }
+  NotifyListeners([generation, number](const LogListener& listener) {
+    if (listener.rowsAdded) listener.rowsAdded(generation, number);
+  });
+  return number;
 }
 
 void MessageLog::ClearLog() {
   std::deque<LogRow> old;
+  uint64_t generation;
   {
     MutexLock lock(rowsMutex_);
+    firstNumber_ += rows_.size();
     old.swap(rows_);
+    generation = ++generation_;
   }
-  MutexLock lock(observersMutex_);
-  for (const Subscription& subscription : observers_) {
-    if (subscription.observer.cleared) subscription.observer.cleared();
-  }
+  NotifyListeners([generation](const LogListener& listener) {
+    if (listener.cleared) listener.cleared(generation);
+  });
+}
+
+LogExtent MessageLog::Extent() const {
+  MutexLock lock(rowsMutex_);
+  return {generation_, firstNumber_, firstNumber_ + rows_.size() - 1};
+}
+
+uint64_t MessageLog::Generation() const {
+  MutexLock lock(rowsMutex_);
+  return generation_;
 }
 
 size_t MessageLog::RowCount() const {
@@ -71,31 +86,74 @@ bool MessageLog::RowAt(size_t index, LogRow* row) const {
   return true;
 }
 
+bool MessageLog::RowByNumber(uint64_t number, LogRow* row) const {
+  MutexLock lock(rowsMutex_);
+  if (number < firstNumber_ || number - firstNumber_ >= rows_.size()) return false;
+  *row = rows_[size_t(number - firstNumber_)];
+  return true;
+}
+
+uint64_t MessageLog::CopyRowsAfter(uint64_t number, std::vector<LogRow>* rows) const {
+  MutexLock lock(rowsMutex_);
+  const uint64_t lastNumber = firstNumber_ + rows_.size() - 1;
+  if (rows_.empty() || number >= lastNumber) return number;
+  size_t from = number < firstNumber_ ? 0 : size_t(number + 1 - firstNumber_);
+  rows->insert(rows->end(), rows_.begin() + from, rows_.end());
+  return lastNumber;
+}
+
 std::vector<LogRow> MessageLog::Rows() const {
   MutexLock lock(rowsMutex_);
   return std::vector<LogRow>(rows_.rbegin(), rows_.rend());
 }
 
-void MessageLog::ForEachRow(const std::function<void(const LogRow& row)>& visit) const {
-  MutexLock lock(rowsMutex_);
-  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) visit(*it);
-}
-
-int MessageLog::Subscribe(LogObserver observer) {
-  MutexLock lock(observersMutex_);
-  int id = nextObserverId_++;
-  observers_.push_back({id, std::move(observer)});
+int MessageLog::AddListener(LogListener listener) {
+  MutexLock lock(listenersMutex_);
+  int id = nextListenerId_++;
+  listeners_.push_back({id, std::make_shared<const LogListener>(std::move(listener)), 0, false});
   return id;
 }
 
-void MessageLog::Unsubscribe(int id) {
-  MutexLock lock(observersMutex_);
-  for (auto it = observers_.begin(); it != observers_.end(); ++it) {
+void MessageLog::RemoveListener(int id) {
+  MutexLock lock(listenersMutex_);
+  for (Subscription& subscription : listeners_) {
+    if (subscription.id == id) subscription.removed = true;
+  }
+  while (ListenerCalled(id)) listenerCallEnded_.wait(listenersMutex_);
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
     if (it->id == id) {
-      observers_.erase(it);
+      listeners_.erase(it);
       return;
     }
   }
+}
+
+bool MessageLog::ListenerCalled(int id) const {
+  for (const Subscription& subscription : listeners_) {
+    if (subscription.id == id && subscription.callsInProgress > 0) return true;
+  }
+  return false;
+}
+
+void MessageLog::NotifyListeners(const std::function<void(const LogListener& listener)>& notify) {
+  std::vector<std::pair<int, std::shared_ptr<const LogListener>>> calls;
+  {
+    MutexLock lock(listenersMutex_);
+    for (Subscription& subscription : listeners_) {
+      if (subscription.removed) continue;
+      ++subscription.callsInProgress;
+      calls.emplace_back(subscription.id, subscription.listener);
+    }
+  }
+  if (calls.empty()) return;
+  for (const auto& call : calls) notify(*call.second);
+  MutexLock lock(listenersMutex_);
+  for (Subscription& subscription : listeners_) {
+    for (const auto& call : calls) {
+      if (call.first == subscription.id) --subscription.callsInProgress;
+    }
+  }
+  listenerCallEnded_.notify_all();
 }
 
 LogEntryView DescribeLogEntry(const LogRow& row) {
@@ -129,10 +187,10 @@ LogExportResult ExportLog(const MessageLog& log, std::string_view runDirectory,
   std::string folder = std::string(runDirectory) + "\\Userdata\\" + std::string(qqNumber) + "\\Messagelog";
   result.path = folder + "\\" + LogExportFileStem(now) + ".log";
   std::string content;
-  log.ForEachRow([&content](const LogRow& row) {
+  for (const LogRow& row : log.Rows()) {
     content.append(row.source).append("\t").append(FormatLogTime(row.time)).append("\t");
     content.append(row.content).append("\r\n");
-  });
+  }
   result.written = CreateFolderTree(folder) && ReplaceWholeFile(result.path, content);
   result.message = result.written ? "导出“" + result.path + "”成功。"
                                   : "导出“" + result.path + "”失败。";

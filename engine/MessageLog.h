@@ -1,10 +1,15 @@
-// The message view's rows: source, local time to the minute, content; newest first. Rows may
-// be added from any thread; observers hear of every new row and of clearing.
+// The message view's model, the one truth every view reads. Rows may be added from any
+// thread; each gets the next number, so the model's order is the order of the numbers.
+// Listeners are only told that rows up to a number were added, or that the model was
+// cleared, and read what they show from the model, so a view never shows a row the model
+// does not hold, and never in another order.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,43 +32,77 @@ struct LogRow {
   LogTime time;
 };
 
-struct LogObserver {
-  // Called on the adding thread after the row is in the model.
-  std::function<void(const LogRow& row)> rowAdded;
-  // Called on the clearing thread after the model is empty.
-  std::function<void()> cleared;
+// What the model holds: the rows numbered firstNumber to lastNumber, none when lastNumber is
+// below firstNumber. Numbers start at 1 and keep rising across clears; a clear starts a new
+// generation whose first number is one above the last number ever given.
+struct LogExtent {
+  uint64_t generation = 1;
+  uint64_t firstNumber = 1;
+  uint64_t lastNumber = 0;
+  size_t RowCount() const { return size_t(lastNumber + 1 - firstNumber); }
+};
+
+// Called with no lock held, on the thread that added or cleared, possibly on several threads
+// at once and in another order than the rows: a notice only says that the model changed, so
+// a listener reads the rows it shows from the model (it may call any reading function). A
+// listener must not block: no waiting for another thread and no synchronous call into a
+// window thread, since the start button and the plug-in rebinding wait for threads that are
+// adding rows. Unset functions are skipped.
+struct LogListener {
+  // Rows up to `lastNumber` of `generation` are in the model.
+  std::function<void(uint64_t generation, uint64_t lastNumber)> rowsAdded;
+  // The model was emptied; `generation` is the new one.
+  std::function<void(uint64_t generation)> cleared;
 };
 
 class MessageLog {
  public:
-  // Inserts a row at the top with the current local time.
-  void AddLogLine(std::string_view source, std::string_view content);
-  void AddLogLineAt(std::string_view source, std::string_view content, const LocalTime& time);
+  // Inserts a row at the top with the current local time; returns its number.
+  uint64_t AddLogLine(std::string_view source, std::string_view content);
+  uint64_t AddLogLineAt(std::string_view source, std::string_view content, const LocalTime& time);
   void ClearLog();
 
+  // Reading. A view that must stay steady while rows arrive keeps the extent it showed and
+  // reads by number (its row i, newest first, is lastNumber - i).
+  LogExtent Extent() const;
+  uint64_t Generation() const;
   size_t RowCount() const;
   // Row 0 is the newest. False when `index` is past the end.
   bool RowAt(size_t index, LogRow* row) const;
+  // False when the row is not held (cleared, or not added yet).
+  bool RowByNumber(uint64_t number, LogRow* row) const;
+  // Appends the rows numbered above `number`, oldest first; returns the number of the last
+  // row held (`number` when none is above it).
+  uint64_t CopyRowsAfter(uint64_t number, std::vector<LogRow>* rows) const;
   // Newest first.
   std::vector<LogRow> Rows() const;
-  // Newest first, under the lock: `visit` must not call back into the log.
-  void ForEachRow(const std::function<void(const LogRow& row)>& visit) const;
 
-  // The id is for Unsubscribe. An observer must not subscribe or unsubscribe from its calls;
-  // after Unsubscribe returns, it is not called again.
-  int Subscribe(LogObserver observer);
-  void Unsubscribe(int id);
+  // The id is for RemoveListener.
+  int AddListener(LogListener listener);
+  // Waits for the listener's calls in progress; afterwards it is not called again. Never
+  // from inside the listener itself, which would wait for its own call.
+  void RemoveListener(int id);
 
  private:
   struct Subscription {
     int id;
-    LogObserver observer;
+    std::shared_ptr<const LogListener> listener;
+    int callsInProgress;
+    bool removed;  // no call starts any more; erased once callsInProgress is 0
   };
+  // Calls `notify` for every listener, without any lock held.
+  void NotifyListeners(const std::function<void(const LogListener& listener)>& notify);
+  // A call of the listener is in progress on some thread.
+  bool ListenerCalled(int id) const ZUVO_REQUIRES(listenersMutex_);
+
   mutable Mutex rowsMutex_;
-  std::deque<LogRow> rows_ ZUVO_GUARDED_BY(rowsMutex_);  // oldest first
-  Mutex observersMutex_;  // held while observers run, so Unsubscribe waits for them
-  std::vector<Subscription> observers_ ZUVO_GUARDED_BY(observersMutex_);
-  int nextObserverId_ ZUVO_GUARDED_BY(observersMutex_) = 1;
+  std::deque<LogRow> rows_ ZUVO_GUARDED_BY(rowsMutex_);  // oldest first, numbered from firstNumber_
+  uint64_t firstNumber_ ZUVO_GUARDED_BY(rowsMutex_) = 1;
+  uint64_t generation_ ZUVO_GUARDED_BY(rowsMutex_) = 1;
+  Mutex listenersMutex_;
+  std::condition_variable_any listenerCallEnded_;
+  std::vector<Subscription> listeners_ ZUVO_GUARDED_BY(listenersMutex_);
+  int nextListenerId_ ZUVO_GUARDED_BY(listenersMutex_) = 1;
 };
 
 // What "查看" shows for a row and what it copies on Yes.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "engine/EngineTestSupport.h"
@@ -28,14 +30,17 @@ TEST(MessageLog, TimeTextHasNoLeadingZeros) {
   for (const Case& c : kCases) EXPECT_EQ(FormatLogTime(ToLogTime(c.time)), c.text);
 }
 
-TEST(MessageLog, NewestRowFirstAndObserversHearOfAddsAndClearing) {
+TEST(MessageLog, RowsAreNumberedNewestFirstAndListenersHearOfAddsAndClearing) {
   MessageLog log;
-  std::vector<std::string> heard;
-  int clears = 0;
-  int id = log.Subscribe({[&heard](const LogRow& row) { heard.push_back(row.content); },
-                          [&clears] { ++clears; }});
-  log.AddLogLineAt("系统", "一", At(2014, 7, 3, 9, 5, 1));
-  log.AddLogLineAt("消息", "二", At(2014, 7, 3, 9, 5, 59));
+  std::vector<std::string> notices;
+  LogListener listener;
+  listener.rowsAdded = [&notices](uint64_t generation, uint64_t last) {
+    notices.push_back("added " + std::to_string(generation) + ":" + std::to_string(last));
+  };
+  listener.cleared = [&notices](uint64_t generation) { notices.push_back("cleared " + std::to_string(generation)); };
+  int id = log.AddListener(listener);
+  EXPECT_EQ(log.AddLogLineAt("系统", "一", At(2014, 7, 3, 9, 5, 1)), 1u);
+  EXPECT_EQ(log.AddLogLineAt("消息", "二", At(2014, 7, 3, 9, 5, 59)), 2u);
   LogRow row;
   ASSERT_TRUE(log.RowAt(0, &row));
   EXPECT_EQ(row.source, "消息");
@@ -43,16 +48,108 @@ TEST(MessageLog, NewestRowFirstAndObserversHearOfAddsAndClearing) {
   ASSERT_TRUE(log.RowAt(1, &row));
   EXPECT_EQ(row.content, "一");
   EXPECT_FALSE(log.RowAt(2, &row));
+  ASSERT_TRUE(log.RowByNumber(1, &row));
+  EXPECT_EQ(row.content, "一");
+  EXPECT_FALSE(log.RowByNumber(3, &row));
   // Same minute, same time text.
   EXPECT_EQ(FormatLogTime(log.Rows()[0].time), FormatLogTime(log.Rows()[1].time));
-  EXPECT_EQ(heard, (std::vector<std::string>{"一", "二"}));
 
   log.ClearLog();
   EXPECT_EQ(log.RowCount(), 0u);
-  EXPECT_EQ(clears, 1);
-  log.Unsubscribe(id);
-  log.AddLogLine("系统", "三");
-  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(log.AddLogLine("系统", "三"), 3u);  // numbers go on across a clear
+  LogExtent extent = log.Extent();
+  EXPECT_EQ(extent.generation, 2u);
+  EXPECT_EQ(extent.firstNumber, 3u);
+  EXPECT_EQ(extent.RowCount(), 1u);
+  log.RemoveListener(id);
+  log.AddLogLine("系统", "四");
+  EXPECT_EQ(notices, (std::vector<std::string>{"added 1:1", "added 1:2", "cleared 2", "added 2:3"}));
+}
+
+// The console's way of reading: keep the last number shown, read the rows after it.
+TEST(MessageLog, AListenerReadingBackSeesEveryRowOnceInTheModelsOrder) {
+  MessageLog log;
+  std::mutex shownMutex;
+  std::vector<std::string> shown;
+  uint64_t lastShown = 0;
+  std::atomic<int> missing{0};
+  LogListener listener;
+  listener.rowsAdded = [&](uint64_t, uint64_t last) {
+    LogRow row;
+    if (!log.RowByNumber(last, &row)) ++missing;  // the row told of is in the model
+    std::vector<LogRow> rows;
+    std::lock_guard<std::mutex> lock(shownMutex);
+    lastShown = log.CopyRowsAfter(lastShown, &rows);
+    for (const LogRow& added : rows) shown.push_back(added.content);
+  };
+  int id = log.AddListener(listener);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < 500; ++i) log.AddLogLine("消息", std::to_string(t) + ":" + std::to_string(i));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  log.RemoveListener(id);
+
+  std::vector<std::string> stored;
+  for (const LogRow& row : log.Rows()) stored.insert(stored.begin(), row.content);
+  ASSERT_EQ(stored.size(), 2000u);
+  EXPECT_EQ(shown, stored);
+  EXPECT_EQ(missing.load(), 0);
+}
+
+TEST(MessageLog, ALateNoticeAfterAClearBringsNoOldRowBack) {
+  MessageLog log;
+  std::vector<std::pair<uint64_t, uint64_t>> notices;
+  LogListener listener;
+  listener.rowsAdded = [&notices](uint64_t generation, uint64_t last) { notices.emplace_back(generation, last); };
+  log.AddListener(listener);
+  log.AddLogLine("系统", "旧一");
+  log.AddLogLine("系统", "旧二");
+  const std::pair<uint64_t, uint64_t> late = notices.back();
+  log.ClearLog();
+  log.AddLogLine("系统", "新");
+
+  // A view reading for the late notice finds the old generation gone and only the new row.
+  EXPECT_NE(late.first, log.Generation());
+  LogRow row;
+  EXPECT_FALSE(log.RowByNumber(late.second, &row));
+  EXPECT_FALSE(log.RowByNumber(1, &row));
+  std::vector<LogRow> rows;
+  EXPECT_EQ(log.CopyRowsAfter(0, &rows), 3u);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].content, "新");
+  rows.clear();
+  EXPECT_EQ(log.CopyRowsAfter(late.second, &rows), 3u);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].content, "新");
+}
+
+// A window that inserts rows synchronously: the listener hands the work to another thread
+// (the window thread) and waits for it, and that thread adds a row of its own meanwhile.
+// The listener also adds, clears and reads on its own thread. Nothing may wait for a lock
+// held around the listener.
+TEST(MessageLog, AListenerCallingBackIntoTheModelDoesNotDeadlock) {
+  MessageLog log;
+  std::atomic<bool> inside{false};
+  LogListener listener;
+  listener.rowsAdded = [&](uint64_t, uint64_t last) {
+    if (inside.exchange(true)) return;
+    std::thread windowThread([&log, last] {
+      log.AddLogLine("系统", "窗口线程");
+      LogRow row;
+      EXPECT_TRUE(log.RowByNumber(last, &row));
+    });
+    windowThread.join();
+    log.AddLogLine("系统", "同一线程");
+    EXPECT_EQ(log.RowCount(), 3u);
+    log.ClearLog();
+  };
+  log.AddListener(listener);
+  log.AddLogLine("消息", "第一");
+  EXPECT_EQ(log.RowCount(), 0u);
+  EXPECT_EQ(log.Extent().firstNumber, 4u);
 }
 
 TEST(MessageLog, RowsFromManyThreadsAreAllKeptWhole) {

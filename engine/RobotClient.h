@@ -27,9 +27,10 @@ class MessageSender {
  public:
   virtual ~MessageSender() = default;
   // True when the service accepted the message. `groupId` is the session's group uin for
-  // kind 2 and empty otherwise.
+  // kind 2 and empty otherwise. An empty font name and size 0 are replaced by the defaults
+  // the message went out in, in `font` itself.
   virtual bool SendMessage(int kind, const std::string& target, const std::string& text,
-                           const ChatFont& font, const std::string& groupId) = 0;
+                           ChatFont& font, const std::string& groupId) = 0;
   virtual bool Shake(const std::string& uin) = 0;
 };
 
@@ -64,8 +65,6 @@ struct RobotHooks {
       notifyPluginsFriendRequest;
   // Poll thread; `robotRunning` as above.
   std::function<void(int code, const std::string& text, bool robotRunning)> notifyPluginsStatus;
-  // Poll thread: code 0 forced off line, code 121 log in again.
-  std::function<void(int code, const std::string& text)> handleSessionStatus;
   // The caller of ToggleRobot's thread (the window thread): "停止" or "启动".
   std::function<void(const std::string& caption)> setStartCaption;
   // A background thread of the engine: load the friends again and refill the friend tree.

@@ -20,6 +20,12 @@ ChatFont SharedRobotSettings::FontForNextText() {
   return settings_.font;
 }
 
+void SharedRobotSettings::KeepFontDefaults(const ChatFont& sentFont) {
+  MutexLock lock(mutex_);
+  if (settings_.font.name.empty()) settings_.font.name = sentFont.name;
+  if (settings_.font.size == 0) settings_.font.size = sentFont.size;
+}
+
 RobotEngine::RobotEngine(std::string runDirectoryIn, RobotClient& clientIn, MessageLog& logIn,
                          RobotHooks hooksIn, SendPacing pacingIn)
     : runDirectory(std::move(runDirectoryIn)),
@@ -175,7 +181,6 @@ void HandleFriendRequest(RobotEngine& robot, const std::string& account, const s
 
 void HandleStatusEvent(RobotEngine& robot, int code, const std::string& text) {
   if (robot.hooks.notifyPluginsStatus) robot.hooks.notifyPluginsStatus(code, text, robot.robotRunning.load());
-  if (robot.hooks.handleSessionStatus) robot.hooks.handleSessionStatus(code, text);
 }
 
 bool QueueMessage(RobotEngine& robot, int kind, const std::string& target, const std::string& member,
@@ -197,6 +202,7 @@ void RunSendCycle(RobotEngine& robot, SendWorker& worker) {
     ChatFont font = robot.settings.FontForNextText();
     if (!worker.Wait(robot.pacing.textDelayMs)) return;  // stopped: the head stays untried
     sent = robot.client.SendMessage(head.kind, head.target, head.content, font, head.sessionGroup);
+    robot.settings.KeepFontDefaults(font);
   }
   if (head.shake) shaken = robot.client.Shake(head.target);
   if (sent) AddMessageLine(robot.log, SentLine(robot.client, head));

@@ -21,6 +21,9 @@ class SharedRobotSettings {
   void Set(const RobotSettings& settings);
   // Stores a random colour into font.color when randomColor is on; returns the font to use.
   ChatFont FontForNextText();
+  // Keeps the defaults a send filled into an empty font name or size 0 of its copy of the
+  // font; other fields, which may have been changed meanwhile, stay.
+  void KeepFontDefaults(const ChatFont& sentFont);
 
  private:
   mutable Mutex mutex_;
@@ -56,6 +59,7 @@ void HandleChatEvent(RobotEngine& robot, int kind, const std::string& source,
                      const std::string& sender, const std::string& content);
 void HandleFriendRequest(RobotEngine& robot, const std::string& account, const std::string& fromUin,
                          const std::string& message);
+// The plug-ins' part of a status event; the session handling follows it, outside the engine.
 void HandleStatusEvent(RobotEngine& robot, int code, const std::string& text);
 
 // Any thread (plug-ins). For kind 2 `target` is the group uin and `member` the person's uin.

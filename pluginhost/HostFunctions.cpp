@@ -5,9 +5,9 @@
 #include "pluginhost/HostFunctions.h"
 
 #include <atomic>
-#include <shared_mutex>
 #include <string>
 
+#include "engine/RobotBinding.h"
 #include "engine/RobotEngine.h"
 
 static_assert(int(ZplKindFriend) == kKindFriend && int(ZplKindGroup) == kKindGroup &&
@@ -16,8 +16,7 @@ static_assert(int(ZplKindFriend) == kKindFriend && int(ZplKindGroup) == kKindGro
 
 namespace {
 
-std::shared_mutex gBindingMutex;      // shared by host calls, exclusive to rebinding
-RobotEngine* gBoundEngine = nullptr;  // GUARDED_BY(gBindingMutex)
+RobotBinding gBinding;
 std::atomic<int> gHostCallsInProgress{0};
 
 thread_local int tCountedRoutineDepth = 0;
@@ -30,7 +29,7 @@ std::string CopyIn(const char* text) { return text ? std::string(text) : std::st
 // Counts the call and holds the binding for its length.
 class HostCall {
  public:
-  HostCall() : counted_(tCountedRoutineDepth == 0), binding_(gBindingMutex) {
+  HostCall() : counted_(tCountedRoutineDepth == 0), call_(gBinding) {
     if (counted_) gHostCallsInProgress.fetch_add(1);
   }
   ~HostCall() {
@@ -38,11 +37,11 @@ class HostCall {
   }
   HostCall(const HostCall&) = delete;
   HostCall& operator=(const HostCall&) = delete;
-  RobotEngine* engine() const { return gBoundEngine; }
+  RobotEngine* engine() const { return call_.engine(); }
 
  private:
   const bool counted_;
-  std::shared_lock<std::shared_mutex> binding_;
+  RobotBinding::Call call_;
 };
 
 const char* KeepResult(std::string* slot, std::string result) {
@@ -105,10 +104,7 @@ static_assert(sizeof(kHostFunctions) / sizeof(kHostFunctions[0]) == ZplApiAnswer
 
 }  // namespace
 
-void BindPluginHost(RobotEngine* engine) {
-  std::unique_lock<std::shared_mutex> lock(gBindingMutex);
-  gBoundEngine = engine;
-}
+void BindPluginHost(RobotEngine* engine) { gBinding.Bind(engine); }
 
 extern "C" intptr_t ZPL_CALL GetHostFunction(int32_t n) {
   if (n < 0 || n > ZplApiAnswerFriendRequest) return 0;

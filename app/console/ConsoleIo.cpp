@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex gWriteMutex;
+Mutex gWriteMutex;  // one line at a time on both streams
 std::atomic<bool> gStopRequested{false};  // lock-free, so a signal handler may set it
 
 void MarkStopRequested() { gStopRequested = true; }
@@ -23,7 +23,7 @@ std::string WithPlainLineEnds(std::string_view text) {
 
 void WriteLine(std::FILE* stream, std::string_view gbk) {
   std::string line = ToTerminalText(WithPlainLineEnds(gbk)) + "\n";
-  std::lock_guard<std::mutex> lock(gWriteMutex);
+  MutexLock lock(gWriteMutex);
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
 }
@@ -49,17 +49,17 @@ void InputLines::ReadAll() {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     lines_.push_back(FromTerminalText(line));
     changed_.notify_all();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   ended_ = true;
   changed_.notify_all();
 }
 
 LineWait InputLines::Next(std::string* line) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     if (StopRequested()) return LineWait::kStopped;
     if (!lines_.empty()) {
@@ -69,6 +69,6 @@ LineWait InputLines::Next(std::string* line) {
     }
     if (ended_) return LineWait::kEnd;
     // Signals cannot notify a condition variable, so look again now and then.
-    changed_.wait_for(lock, std::chrono::milliseconds(200));
+    changed_.wait_for(mutex_, std::chrono::milliseconds(200));
   }
 }

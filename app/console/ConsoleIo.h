@@ -4,11 +4,11 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "zuvo/platform/Terminal.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 // Any thread. A line end is added; "\r\n" inside the text becomes a plain line end.
 void WriteOutputLine(std::string_view gbk);
@@ -32,8 +32,8 @@ class InputLines {
 
  private:
   void ReadAll();
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> lines_;  // guarded by mutex_
-  bool ended_ = false;             // guarded by mutex_
+  Mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<std::string> lines_ ZUVO_GUARDED_BY(mutex_);
+  bool ended_ ZUVO_GUARDED_BY(mutex_) = false;
 };

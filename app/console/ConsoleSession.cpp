@@ -25,10 +25,6 @@ std::string RestAfterWord(const std::string& line) {
   return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
-void WriteLogRow(const LogRow& row) {
-  WriteOutputLine(row.source + "\t" + FormatLogTime(row.time) + "\t" + row.content);
-}
-
 RobotHooks ConsoleHooks(WebQQClient& client) {
   RobotHooks hooks;
   hooks.setStartCaption = [](const std::string& caption) { WriteErrorLine("[启动按钮] " + caption); };
@@ -98,6 +94,30 @@ void Relogin(MainSession& session) {
 
 }  // namespace
 
+void LogEcho::PrintNewRows() {
+  {
+    MutexLock lock(mutex_);
+    morePending_ = true;
+    if (printing_) return;
+    printing_ = true;
+  }
+  for (;;) {
+    std::vector<LogRow> rows;
+    {
+      MutexLock lock(mutex_);
+      if (!morePending_) {
+        printing_ = false;
+        return;
+      }
+      morePending_ = false;
+      lastPrinted_ = log_.CopyRowsAfter(lastPrinted_, &rows);
+    }
+    for (const LogRow& row : rows) {
+      WriteOutputLine(row.source + "\t" + FormatLogTime(row.time) + "\t" + row.content);
+    }
+  }
+}
+
 void ConsoleSessionView::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle) {
   WriteMessageBox(title, text);
 }
@@ -111,7 +131,9 @@ void ConsoleSessionView::ShowLoggedOut() { WriteErrorLine(kKickedHint); }
 void OpenConsoleSession(ConsoleSession& session, const LoadedContacts& contacts,
                         const std::vector<std::string>& enableNames, SendPacing pacing) {
   MainSession& main = session.main;
-  session.observerId = main.log.Subscribe(LogObserver{WriteLogRow, nullptr});
+  LogListener listener;
+  listener.rowsAdded = [&session](uint64_t, uint64_t) { session.echo.PrintNewRows(); };
+  session.listenerId = main.log.AddListener(std::move(listener));
   for (const std::string& path : OpenMainSession(main, contacts, ConsoleHooks(main.client), pacing)) {
     WriteErrorLine("不是插件，未载入：" + DisplayPath(path));
   }
@@ -150,5 +172,5 @@ bool RunConsoleCommand(ConsoleSession& session, const std::string& line) {
 
 void CloseConsoleSession(ConsoleSession& session) {
   CloseMainSession(session.main, session.view);
-  session.main.log.Unsubscribe(session.observerId);
+  session.main.log.RemoveListener(session.listenerId);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MainSession.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 class ConsoleSessionView : public SessionView, public ExitView {
  public:
@@ -21,11 +22,29 @@ class ConsoleSessionView : public SessionView, public ExitView {
   void ProcessPendingEvents() override {}
 };
 
+// The message view on standard output: every row of the model once, in the model's order,
+// whichever threads tell of new rows. One thread prints at a time; a notice that comes while
+// another thread prints leaves the new rows to it, so no adding thread waits for the output.
+class LogEcho {
+ public:
+  explicit LogEcho(const MessageLog& log) : log_(log) {}
+  // The listener's rowsAdded.
+  void PrintNewRows();
+
+ private:
+  const MessageLog& log_;
+  Mutex mutex_;
+  uint64_t lastPrinted_ ZUVO_GUARDED_BY(mutex_) = 0;
+  bool printing_ ZUVO_GUARDED_BY(mutex_) = false;
+  bool morePending_ ZUVO_GUARDED_BY(mutex_) = false;
+};
+
 struct ConsoleSession {
-  ConsoleSession(WebQQClient& client, AccountStore& store) : main(client, store, view) {}
+  ConsoleSession(WebQQClient& client, AccountStore& store) : main(client, store, view), echo(main.log) {}
   ConsoleSessionView view;
   MainSession main;
-  int observerId = 0;
+  LogEcho echo;
+  int listenerId = 0;
 };
 
 // After a successful login: everything the main window's creation does, with the message

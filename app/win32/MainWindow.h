@@ -1,12 +1,28 @@
-// The hand-over from the login window to the main window, and the about window that both
-// windows' tray menus open. Implemented by the main window's files.
+// The hand-over from the login window to the main window, the main window itself, and the
+// about window that both windows' tray menus open.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/ContactTree.h"
 #include "app/LoginFlow.h"
+#include "app/MainSession.h"
+#include "app/win32/ForcedOfflineWindow.h"
+#include "app/win32/MessageView.h"
+#include "pluginhost/PluginManager.h"
+#include "ui/ImageButton.h"
+#include "ui/TrayIcon.h"
+#include "ui/Window.h"
+#include "ui/WindowJobs.h"
 
 struct ProgramState;
 
@@ -22,5 +38,133 @@ struct MainWindowStart {
 // False when it could not be made; the login window then ends the program.
 bool OpenMainWindow(MainWindowStart start);
 
-// Window thread. The about window, modal over `owner`.
+// Window thread. The about window, not modal; a second call brings the open one forward.
 void OpenAboutWindow(HWND owner);
+// The about window while it is open, else null.
+HWND AboutWindowHandle();
+
+// Threads the window starts for work that waits on the network; each posts its result back
+// through the window's jobs. Joined when the window goes.
+class WindowWorkers {
+ public:
+  ~WindowWorkers() { JoinAll(); }
+  void Start(std::function<void()> work);
+  void JoinAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+class MainWindow : public WindowBase, public SessionView, public ExitView {
+ public:
+  enum Tab { kFriendTab, kGroupTab, kMessageTab, kPluginTab, kTabCount };
+
+  MainWindow(WebQQClient& client, AccountStore& store);
+  ~MainWindow() override;
+
+  // Creation steps: the trees, title, profile, avatar, signature, tray icon, status picture,
+  // plug-ins, the first row, the handlers, the thesauri, width 220, to the front.
+  bool Open(const LoadedContacts& contacts, const std::function<void(const std::string&)>& showProgress);
+  // The window's end also ends the message loop.
+  void EndProgramWhenGone() { endsProgram_ = true; }
+
+  MainSession& Session() { return session_; }
+  MessageView& Messages() { return messages_; }
+  const TrayIcon& Tray() const { return tray_; }
+  int SelectedTab() const;
+  // The status code whose picture the status button shows.
+  int ShownStatus() const { return shownStatus_; }
+  bool SignaturePlaceholderShown() const { return signatureGrey_; }
+  int RunningWorkers() const { return runningWorkers_; }
+  int BalloonsShown() const { return balloonsShown_; }
+  int SplitterOffset() const { return splitterOffset_; }
+  // The value kept for a node of the friend or group tree (its item's lParam).
+  std::string NodeValue(int treeId, LPARAM data) const;
+  // A status code from the status menu: nothing when it is the current one.
+  void ChooseStatus(int status);
+  // The menus' commands, as their items' ids.
+  void RunMessageCommand(int command);
+  void RunTrayCommand(int command);
+  // The contact menus' commands: the fetch on a worker, then the tree rebuilt.
+  void RefreshFriendTree();
+  void RefreshGroupTree();
+  // Set after a close request began, until the program ends.
+  bool Closing() const { return closing_; }
+
+  // SessionView.
+  void RunOnWindowThread(const std::function<void()>& work) override;
+  void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override;
+  void ShowStatusPicture(int status) override;
+  void OpenForcedOfflineWindow() override;
+  void OpenAccountProtectionWindow() override;
+  void ShowLoggedOut() override {}
+  // ExitView.
+  void HideMainWindow() override;
+  void RemoveTrayIcon() override;
+  void ProcessPendingEvents() override {}
+
+ protected:
+  bool OnCreate() override;
+  void OnSize(int clientWidth, int clientHeight) override;
+  bool OnCommand(int id, int code, HWND control) override;
+  bool OnNotify(const NMHDR& header, LRESULT* result) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void FillTree(int treeId, const std::vector<ContactTreeNode>& nodes);
+  void SelectTab(int tab);
+  void ShowStatusMenu();
+  void BeginSignatureEdit();
+  void FinishSignatureEdit();
+  void ShowSignature(const std::string& text, bool grey);
+  // After an edit: the placeholder when the box was left empty on a black label, else black.
+  void SettleSignature(bool editBoxEmpty);
+  void ShowContactMenu(int treeId);
+  void ShowMessageMenu();
+  void ShowTrayMenu();
+  void BringToFront();
+  void OnMoved();
+  void LayOutPluginPage(const RECT& page);
+  void FillPluginTree(const PluginTree& tree);
+  void ShowPluginInfo();
+  void OnSplitterDrag(int y);
+  bool OverSplitter(POINT client) const;
+  void Relogin();
+  void StartWorker(std::function<void()> work);
+  // Runs `work` on the window thread and waits for it, unless the window is closing.
+  void WaitForWindowThread(const std::function<void()>& work);
+  RobotHooks WindowHooks();
+  void TearDownSession();
+
+  WebQQClient& client_;
+  AccountStore& store_;
+  MainSession session_;
+  TrayIcon tray_;
+  ImageButton statusPicture_;
+  ImageButton statusMenuButton_;
+  HIMAGELIST treeImages_ = nullptr;
+  HBITMAP avatar_ = nullptr;
+  std::vector<std::string> friendValues_, groupValues_;  // node values by the item's lParam
+  int shownStatus_ = kStatusOnline;
+  bool signatureGrey_ = false;
+  bool signatureEditing_ = false;
+  int balloonsShown_ = 0;
+  int splitterOffset_ = 120;  // at 96 dpi
+  bool draggingSplitter_ = false;
+  RECT pluginPage_ = {};
+  PluginTree pluginTree_;
+  bool endsProgram_ = false;
+  std::atomic<int> runningWorkers_{0};
+  std::atomic<bool> closing_{false};
+  bool sessionClosed_ = false;
+  std::mutex waitMutex_;
+  std::condition_variable waitDone_;
+  std::mutex kickMutex_;  // one kick handled at a time
+  std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
+  WindowJobs jobs_;
+  MessageView messages_;
+  WindowWorkers workers_;
+};

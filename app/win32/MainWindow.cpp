@@ -1,0 +1,745 @@
+// The main window. Everything that waits on the network (status changes, the signature, the
+// contact refreshes, the session's relogin and the exit path's logout) runs on a worker the
+// window owns and comes back through its jobs; a poll thread that needs the window (the kick
+// notification, a message box) waits for it only until a close request begins.
+#include "app/win32/MainWindow.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "app/win32/ForcedOfflineWindow.h"
+#include "app/win32/Pictures.h"
+#include "app/win32/Program.h"
+#include "app/win32/ProtectionWindow.h"
+#include "app/win32/resource.h"
+#include "engine/ReplyTemplates.h"
+#include "pluginhost/PluginManager.h"
+#include "ui/Dialogs.h"
+#include "ui/Dpi.h"
+#include "ui/Layout.h"
+#include "ui/Messages.h"
+#include "ui/Picture.h"
+#include "ui/WideText.h"
+#include "zuvo/platform/Clock.h"
+#include "zuvo/platform/File.h"
+
+namespace {
+
+const char kSignaturePlaceholder[] = "点击编辑个性签名";
+constexpr COLORREF kGrey = 0x808080;
+constexpr int kTabButtonHeight = 20;
+constexpr int kSplitterHeight = 4;
+
+const char* const kTabTitles[MainWindow::kTabCount] = {"好友", "群组", "消息", "插件"};
+const char* const kStatusItems[] = {"我在线上", "Q我吧", "离开", "忙碌", "请勿打扰", "隐身", "离线"};
+
+const ControlSpec kMainControls[] = {
+    {IDC_MAIN_TABS, WC_TABCONTROLW, WS_CLIPSIBLINGS, {0, 88, 552, 248}, nullptr},
+    {IDC_MAIN_AVATAR, WC_STATICW, SS_BITMAP | SS_CENTERIMAGE, {6, 8, 42, 42}, nullptr},
+    {IDC_MAIN_STATUS_PICTURE, WC_BUTTONW, BS_OWNERDRAW, {56, 13, 16, 16}, nullptr},
+    {IDC_MAIN_STATUS_BUTTON, WC_BUTTONW, BS_OWNERDRAW, {50, 8, 38, 22}, nullptr},
+    {IDC_MAIN_NICKNAME, WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS, {94, 13, 128, 14}, nullptr},
+    {IDC_MAIN_SIGNATURE, WC_STATICW, SS_NOTIFY | SS_NOPREFIX | SS_ENDELLIPSIS, {54, 29, 138, 19}, nullptr},
+    {IDC_MAIN_SIGNATURE_EDIT, WC_EDITW, WS_BORDER | ES_AUTOHSCROLL, {52, 42, 124, 22}, nullptr},
+    {IDC_MAIN_TAB_BUTTON_BASE + 0, WC_BUTTONW, BS_CHECKBOX | BS_PUSHLIKE, {0, 66, 55, kTabButtonHeight}, "好友"},
+    {IDC_MAIN_TAB_BUTTON_BASE + 1, WC_BUTTONW, BS_CHECKBOX | BS_PUSHLIKE, {46, 66, 55, kTabButtonHeight}, "群组"},
+    {IDC_MAIN_TAB_BUTTON_BASE + 2, WC_BUTTONW, BS_CHECKBOX | BS_PUSHLIKE, {92, 66, 55, kTabButtonHeight}, "消息"},
+    {IDC_MAIN_TAB_BUTTON_BASE + 3, WC_BUTTONW, BS_CHECKBOX | BS_PUSHLIKE, {136, 66, 55, kTabButtonHeight}, "插件"},
+    {IDC_MAIN_FRIEND_TREE, WC_TREEVIEWW,
+     WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+     {0, 110, 552, 226}, nullptr},
+    {IDC_MAIN_GROUP_TREE, WC_TREEVIEWW,
+     WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+     {0, 110, 552, 226}, nullptr},
+    {IDC_MAIN_PLUGIN_TREE, WC_TREEVIEWW,
+     WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+     {0, 110, 552, 100}, nullptr},
+    {IDC_MAIN_PLUGIN_INFO, WC_EDITW, WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+     {0, 214, 552, 120}, nullptr},
+    {IDC_MAIN_START, WC_BUTTONW, WS_TABSTOP, {0, 339, 43, 20}, "启动"},
+    {IDC_MAIN_THESAURUS, WC_BUTTONW, WS_TABSTOP, {0, 339, 43, 20}, "词库"},
+    {IDC_MAIN_SETTINGS, WC_BUTTONW, WS_TABSTOP, {0, 339, 68, 20}, "机器人设置"},
+};
+
+// The controls of each page; the message view is made by MessageView.
+const int kPageControls[MainWindow::kTabCount][2] = {
+    {IDC_MAIN_FRIEND_TREE, 0},
+    {IDC_MAIN_GROUP_TREE, 0},
+    {IDC_MAIN_MESSAGE_VIEW, 0},
+    {IDC_MAIN_PLUGIN_TREE, IDC_MAIN_PLUGIN_INFO},
+};
+
+int TreePictureIndex(ContactNodeKind kind) {
+  switch (kind) {
+    case ContactNodeKind::kFriend:
+      return int(TreePictureKind::kFriend);
+    case ContactNodeKind::kGroup:
+      return int(TreePictureKind::kGroup);
+    case ContactNodeKind::kDiscussion:
+      return int(TreePictureKind::kDiscussion);
+    case ContactNodeKind::kFolder:
+      break;
+  }
+  return int(TreePictureKind::kFolderClosed);
+}
+
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& label, int picture, LPARAM data) {
+  std::wstring text = GbkToWide(label);
+  TVINSERTSTRUCTW insert = {};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+  insert.item.pszText = text.data();
+  insert.item.iImage = picture;
+  insert.item.iSelectedImage = picture;
+  insert.item.lParam = data;
+  return TreeView_InsertItem(tree, &insert);
+}
+
+// A pop-up menu of `items` (null text: a separator) at `point`; the chosen id or 0.
+struct MenuItem {
+  int id;
+  const char* text;
+};
+int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point) {
+  HMENU menu = CreatePopupMenu();
+  for (size_t i = 0; i < count; ++i) {
+    if (!items[i].text) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuW(menu, MF_STRING, UINT_PTR(items[i].id), GbkToWide(items[i].text).c_str());
+    }
+  }
+  // The owner must be in front, or the menu stays open after a click elsewhere.
+  SetForegroundWindow(owner);
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, point.x,
+                                    point.y, 0, owner, nullptr);
+  DestroyMenu(menu);
+  return chosen;
+}
+
+POINT CursorPoint() {
+  POINT point = {};
+  GetCursorPos(&point);
+  return point;
+}
+
+bool OnWindowThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
+
+std::unique_ptr<MainWindow> gMainWindow;
+
+}  // namespace
+
+void WindowWorkers::Start(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  threads_.emplace_back(std::move(work));
+}
+
+void WindowWorkers::JoinAll() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads.swap(threads_);
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+MainWindow::MainWindow(WebQQClient& client, AccountStore& store)
+    : client_(client), store_(store), session_(client, store, *this), messages_(session_.log, jobs_.Poster()) {}
+
+MainWindow::~MainWindow() {
+  // OnDestroy must run while the members it stops still exist.
+  if (Handle()) DestroyWindow(Handle());
+  if (treeImages_) ImageList_Destroy(treeImages_);
+  if (avatar_) DeleteObject(avatar_);
+}
+
+bool MainWindow::OnCreate() {
+  if (!CreateControls(kMainControls) || !messages_.Create(Handle(), IDC_MAIN_MESSAGE_VIEW)) return false;
+  SetWindowPos(Control(IDC_MAIN_TABS), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SendMessageW(messages_.Handle(), WM_SETFONT, WPARAM(Font()), FALSE);
+  for (int tab = 0; tab < kTabCount; ++tab) {
+    std::wstring title = GbkToWide(kTabTitles[tab]);
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    TabCtrl_InsertItem(Control(IDC_MAIN_TABS), tab, &item);
+  }
+  ShowWindow(Control(IDC_MAIN_SIGNATURE_EDIT), SW_HIDE);
+  treeImages_ = TreeImageList(Scale(16));
+  for (int id : {IDC_MAIN_FRIEND_TREE, IDC_MAIN_GROUP_TREE, IDC_MAIN_PLUGIN_TREE}) {
+    TreeView_SetImageList(Control(id), treeImages_, TVSIL_NORMAL);
+  }
+  statusPicture_.Attach(Control(IDC_MAIN_STATUS_PICTURE));
+  statusMenuButton_.Attach(Control(IDC_MAIN_STATUS_BUTTON));
+  SelectTab(kFriendTab);
+  return jobs_.Ok();
+}
+
+bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(const std::string&)>& showProgress) {
+  if (!Create(nullptr, "Zuvo", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 600, 385)) return false;
+  showProgress("正在获取好友列表...");
+  FillTree(IDC_MAIN_FRIEND_TREE, BuildFriendTree(contacts.categories, contacts.friends));
+  showProgress("正在获取群列表...");
+  FillTree(IDC_MAIN_GROUP_TREE, BuildGroupTree(contacts.groups, contacts.discussions));
+  SetWindowTextGbk(Handle(), GetWindowTextGbk(Handle()) + kRobotVersionText);
+
+  const AccountProfile profile = client_.GetAccountProfile();
+  store_.account = {profile.qq, profile.password, profile.avatar, profile.nick, profile.longNick};
+  SetWindowTextGbk(Control(IDC_MAIN_NICKNAME), store_.account.nickname);
+  std::string avatarBytes;
+  if (ReadWholeFile(AvatarPath(store_.runDirectory, store_.account.qqNumber), &avatarBytes)) {
+    avatar_ = DecodePictureBitmap(avatarBytes.data(), avatarBytes.size(), Scale(42), Scale(42));
+    SendMessageW(Control(IDC_MAIN_AVATAR), STM_SETIMAGE, IMAGE_BITMAP, LPARAM(avatar_));
+  }
+  SetWindowTextGbk(Control(IDC_MAIN_SIGNATURE), store_.account.signature);
+  if (store_.account.signature.empty()) ShowSignature(kSignaturePlaceholder, true);
+
+  tray_.Add(Handle(), "QQ：" + store_.account.nickname + "(" + store_.account.qqNumber + ")");
+  for (int state = 0; state < int(ButtonPicture::kCount); ++state) {
+    statusMenuButton_.SetPicture(ButtonPicture(state),
+                                 ButtonFace(ButtonFaceKind::kStatusMenu, ButtonPicture(state), Scale(38), Scale(22)));
+  }
+  ShowStatusPicture(client_.GetStatus());
+
+  OpenMainSession(session_, contacts, WindowHooks(), SendPacing());
+  FillPluginTree(::FillPluginTree(session_.plugins));
+
+  splitterOffset_ = 120;
+  RECT frame;
+  GetWindowRect(Handle(), &frame);
+  SetWindowPos(Handle(), nullptr, 0, 0, Scale(220), frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  BringToFront();
+  return true;
+}
+
+RobotHooks MainWindow::WindowHooks() {
+  RobotHooks hooks;
+  hooks.setStartCaption = [this](const std::string& caption) {
+    // The exit path stops the robot on its worker.
+    if (OnWindowThread(Handle())) {
+      SetWindowTextGbk(Control(IDC_MAIN_START), caption);
+    } else {
+      jobs_.Poster().Post([this, caption] { SetWindowTextGbk(Control(IDC_MAIN_START), caption); });
+    }
+  };
+  hooks.refreshFriendList = [this] {
+    std::vector<FriendEntry> friends;
+    std::vector<FriendCategory> categories;
+    client_.LoadFriends(&friends, &categories);
+    jobs_.Poster().Post([this, tree = BuildFriendTree(categories, friends)] { FillTree(IDC_MAIN_FRIEND_TREE, tree); });
+  };
+  return hooks;
+}
+
+void MainWindow::FillTree(int treeId, const std::vector<ContactTreeNode>& nodes) {
+  HWND tree = Control(treeId);
+  std::vector<std::string>& values = treeId == IDC_MAIN_FRIEND_TREE ? friendValues_ : groupValues_;
+  SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+  TreeView_DeleteAllItems(tree);
+  values.clear();
+  for (const ContactTreeNode& top : nodes) {
+    values.push_back(top.value);
+    HTREEITEM folder = InsertTreeItem(tree, TVI_ROOT, top.label, TreePictureIndex(top.kind), LPARAM(values.size() - 1));
+    for (const ContactTreeNode& child : top.children) {
+      values.push_back(child.value);
+      InsertTreeItem(tree, folder, child.label, TreePictureIndex(child.kind), LPARAM(values.size() - 1));
+    }
+  }
+  SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(tree, nullptr, TRUE);
+}
+
+std::string MainWindow::NodeValue(int treeId, LPARAM data) const {
+  const std::vector<std::string>& values = treeId == IDC_MAIN_FRIEND_TREE ? friendValues_ : groupValues_;
+  return size_t(data) < values.size() ? values[size_t(data)] : std::string();
+}
+
+void MainWindow::FillPluginTree(const PluginTree& tree) {
+  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
+  TreeView_DeleteAllItems(control);
+  pluginTree_ = tree;
+  for (const PluginTreeNode& group : tree) {
+    HTREEITEM node = InsertTreeItem(control, TVI_ROOT, group.label, int(TreePictureKind::kFolderClosed), group.data);
+    for (const PluginTreeNode& plugin : group.children) {
+      const TreePictureKind picture = plugin.isSystem ? TreePictureKind::kGroup : TreePictureKind::kDiscussion;
+      InsertTreeItem(control, node, plugin.label, int(picture), plugin.data);
+    }
+    TreeView_Expand(control, node, TVE_EXPAND);
+  }
+}
+
+void MainWindow::ShowPluginInfo() {
+  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
+  HTREEITEM selected = TreeView_GetSelection(control);
+  std::string text;
+  if (selected) {
+    TVITEMW item = {};
+    item.mask = TVIF_PARAM;
+    item.hItem = selected;
+    TreeView_GetItem(control, &item);
+    const int32_t data = int32_t(item.lParam);
+    text = TreeView_GetParent(control, selected) ? BuildPluginInfoText(session_.plugins, data) : GroupNodeInfoText(data);
+  }
+  SetWindowTextGbk(Control(IDC_MAIN_PLUGIN_INFO), text);
+}
+
+int MainWindow::SelectedTab() const { return TabCtrl_GetCurSel(Control(IDC_MAIN_TABS)); }
+
+void MainWindow::SelectTab(int tab) {
+  for (int other = 0; other < kTabCount; ++other) {
+    CheckDlgButton(Handle(), IDC_MAIN_TAB_BUTTON_BASE + other, other == tab ? BST_CHECKED : BST_UNCHECKED);
+    for (int id : kPageControls[other]) {
+      if (id) ShowWindow(Control(id), other == tab ? SW_SHOW : SW_HIDE);
+    }
+  }
+  TabCtrl_SetCurSel(Control(IDC_MAIN_TABS), tab);
+}
+
+void MainWindow::OnSize(int clientWidth, int clientHeight) {
+  if (clientWidth == 0 && clientHeight == 0) return;  // minimised
+  StretchToRightEdge(Control(IDC_MAIN_NICKNAME), clientWidth, 0);
+  StretchToRightEdge(Control(IDC_MAIN_SIGNATURE), clientWidth, 0);
+  MoveControl(Control(IDC_MAIN_SIGNATURE_EDIT), ControlRect(Control(IDC_MAIN_SIGNATURE)));
+
+  HWND tabButtons[kTabCount];
+  for (int tab = 0; tab < kTabCount; ++tab) tabButtons[tab] = Control(IDC_MAIN_TAB_BUTTON_BASE + tab);
+  ShareWidth(tabButtons, kTabCount, 0, clientWidth, 0);
+
+  const RECT buttonRow = ControlRect(tabButtons[0]);
+  RECT tabs = {0, buttonRow.bottom, clientWidth, clientHeight - Scale(25)};
+  if (tabs.bottom < tabs.top) tabs.bottom = tabs.top;
+  MoveControl(Control(IDC_MAIN_TABS), tabs);
+  RECT page = tabs;
+  TabCtrl_AdjustRect(Control(IDC_MAIN_TABS), FALSE, &page);
+  MoveControl(Control(IDC_MAIN_FRIEND_TREE), page);
+  MoveControl(Control(IDC_MAIN_GROUP_TREE), page);
+  MoveControl(messages_.Handle(), page);
+  messages_.FitColumns();
+  LayOutPluginPage(page);
+
+  // "机器人设置", "词库", "启动" from the right edge, 3 pixels apart, 3 below the tabs.
+  int right = clientWidth;
+  for (int id : {IDC_MAIN_SETTINGS, IDC_MAIN_THESAURUS, IDC_MAIN_START}) {
+    RECT rect = ControlRect(Control(id));
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    rect = {right - width, tabs.bottom + Scale(3), right, tabs.bottom + Scale(3) + height};
+    MoveControl(Control(id), rect);
+    right -= width + Scale(3);
+  }
+}
+
+void MainWindow::LayOutPluginPage(const RECT& page) {
+  RECT tree = page, info = page;
+  int splitter = (page.bottom - page.top) - Scale(splitterOffset_);
+  if (splitter < 0) splitter = 0;
+  tree.bottom = page.top + splitter;
+  info.top = tree.bottom + Scale(kSplitterHeight);
+  if (info.top > info.bottom) info.top = info.bottom;
+  MoveControl(Control(IDC_MAIN_PLUGIN_TREE), tree);
+  MoveControl(Control(IDC_MAIN_PLUGIN_INFO), info);
+  pluginPage_ = page;
+}
+
+void MainWindow::OnSplitterDrag(int y) {
+  // The new offset is the page height minus the splitter's position within the page.
+  const int pageHeight = pluginPage_.bottom - pluginPage_.top;
+  int position = y - pluginPage_.top;
+  if (position < 0) position = 0;
+  if (position > pageHeight) position = pageHeight;
+  splitterOffset_ = MulDiv(pageHeight - position, kDesignDpi, Dpi());
+  LayOutPluginPage(pluginPage_);
+}
+
+bool MainWindow::OverSplitter(POINT client) const {
+  if (SelectedTab() != kPluginTab) return false;
+  const RECT tree = ControlRect(Control(IDC_MAIN_PLUGIN_TREE));
+  return client.x >= pluginPage_.left && client.x < pluginPage_.right && client.y >= tree.bottom &&
+         client.y < tree.bottom + Scale(kSplitterHeight);
+}
+
+void MainWindow::ShowStatusPicture(int status) {
+  if (!OnWindowThread(Handle())) {
+    jobs_.Poster().Post([this, status] { ShowStatusPicture(status); });
+    return;
+  }
+  shownStatus_ = (status >= kStatusOnline && status <= kStatusHidden) ? status : kStatusOffline;
+  for (int state = 0; state < int(ButtonPicture::kCount); ++state) {
+    statusPicture_.SetPicture(ButtonPicture(state), StatusPicture(shownStatus_, Scale(16)));
+  }
+  InvalidateRect(statusPicture_.Handle(), nullptr, TRUE);
+}
+
+void MainWindow::ShowStatusMenu() {
+  RECT button;
+  GetWindowRect(Control(IDC_MAIN_STATUS_BUTTON), &button);
+  MenuItem items[std::size(kStatusItems)];
+  for (size_t status = 0; status < std::size(kStatusItems); ++status) {
+    items[status] = {IDM_MAIN_STATUS_BASE + int(status), kStatusItems[status]};
+  }
+  const int chosen = RunPopupMenu(Handle(), items, std::size(items), {button.left, button.bottom});
+  if (chosen) ChooseStatus(chosen - IDM_MAIN_STATUS_BASE);
+}
+
+void MainWindow::ChooseStatus(int status) {
+  if (client_.GetStatus() == status) return;
+  ShowStatusPicture(status);
+  StartWorker([this, status] { client_.ChangeStatus(status); });
+}
+
+void MainWindow::StartWorker(std::function<void()> work) {
+  ++runningWorkers_;
+  workers_.Start([this, work = std::move(work)] {
+    work();
+    --runningWorkers_;
+  });
+}
+
+// Signature editing.
+
+void MainWindow::ShowSignature(const std::string& text, bool grey) {
+  signatureGrey_ = grey;
+  SetWindowTextGbk(Control(IDC_MAIN_SIGNATURE), text);
+  InvalidateRect(Control(IDC_MAIN_SIGNATURE), nullptr, TRUE);
+}
+
+void MainWindow::BeginSignatureEdit() {
+  if (signatureGrey_) ShowSignature("", false);
+  HWND edit = Control(IDC_MAIN_SIGNATURE_EDIT);
+  SetWindowTextGbk(edit, GetWindowTextGbk(Control(IDC_MAIN_SIGNATURE)));
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  signatureEditing_ = true;
+  ShowWindow(edit, SW_SHOW);
+  SetFocus(edit);
+}
+
+void MainWindow::FinishSignatureEdit() {
+  if (!signatureEditing_) return;
+  signatureEditing_ = false;
+  HWND edit = Control(IDC_MAIN_SIGNATURE_EDIT);
+  const std::string typed = GetWindowTextGbk(edit);
+  ShowWindow(edit, SW_HIDE);
+  if (typed == GetWindowTextGbk(Control(IDC_MAIN_SIGNATURE))) {
+    SettleSignature(typed.empty());
+    return;
+  }
+  // The label shows the service's answer; the placeholder rule follows once it is there.
+  StartWorker([this, typed] {
+    client_.SetOwnLongNick(typed);
+    std::string answer = client_.GetOwnLongNick();
+    jobs_.Poster().Post([this, answer, typed] {
+      SetWindowTextGbk(Control(IDC_MAIN_SIGNATURE), answer);
+      SettleSignature(typed.empty());
+    });
+  });
+}
+
+void MainWindow::SettleSignature(bool editBoxEmpty) {
+  if (editBoxEmpty && !signatureGrey_) {
+    ShowSignature(kSignaturePlaceholder, true);
+  } else {
+    signatureGrey_ = false;
+    InvalidateRect(Control(IDC_MAIN_SIGNATURE), nullptr, TRUE);
+  }
+}
+
+// Contact menus.
+
+void MainWindow::ShowContactMenu(int treeId) {
+  HWND tree = Control(treeId);
+  HTREEITEM selected = TreeView_GetSelection(tree);
+  if (selected && TreeView_GetParent(tree, selected)) return;
+  const bool friends = treeId == IDC_MAIN_FRIEND_TREE;
+  const MenuItem item = friends ? MenuItem{IDM_MAIN_REFRESH_FRIENDS, "刷新好友列表"}
+                                : MenuItem{IDM_MAIN_REFRESH_GROUPS, "刷新群列表"};
+  const int chosen = RunPopupMenu(Handle(), &item, 1, CursorPoint());
+  if (chosen == IDM_MAIN_REFRESH_FRIENDS) RefreshFriendTree();
+  if (chosen == IDM_MAIN_REFRESH_GROUPS) RefreshGroupTree();
+}
+
+void MainWindow::RefreshFriendTree() { StartWorker(WindowHooks().refreshFriendList); }
+
+void MainWindow::RefreshGroupTree() {
+  StartWorker([this] {
+    std::vector<GroupEntry> groups;
+    std::vector<DiscussionEntry> discussions;
+    client_.LoadGroups(&groups);
+    client_.LoadDiscussions(&discussions);
+    session_.bridge.SetContactLists(groups, discussions);
+    jobs_.Poster().Post([this, tree = BuildGroupTree(groups, discussions)] { FillTree(IDC_MAIN_GROUP_TREE, tree); });
+  });
+}
+
+// The message view's menu.
+
+void MainWindow::ShowMessageMenu() {
+  LogRow row;
+  if (!messages_.SelectedRow(&row)) return;
+  static const MenuItem kItems[] = {
+      {IDM_MAIN_LOG_VIEW, "查看(&V)"}, {0, nullptr}, {IDM_MAIN_LOG_EXPORT, "导出(&D)"}, {IDM_MAIN_LOG_CLEAR, "清空(&S)"}};
+  RunMessageCommand(RunPopupMenu(Handle(), kItems, std::size(kItems), CursorPoint()));
+}
+
+void MainWindow::RunMessageCommand(int command) {
+  LogRow row;
+  if (command == IDM_MAIN_LOG_VIEW && messages_.SelectedRow(&row)) {
+    ShowLogEntry(row, [this](const std::string& title, const std::string& text) {
+      return ::ShowMessageBox(Handle(), title, text, MB_YESNO) == IDYES;
+    });
+  } else if (command == IDM_MAIN_LOG_EXPORT) {
+    const LogExportResult result =
+        ExportLog(session_.log, store_.runDirectory, store_.account.qqNumber, LocalTimeNow());
+    ::ShowMessageBox(Handle(), kInfoTitle, result.message, MB_OK);
+  } else if (command == IDM_MAIN_LOG_CLEAR) {
+    session_.log.ClearLog();
+  }
+}
+
+// Tray and the window's state.
+
+void MainWindow::BringToFront() {
+  ShowWindow(Handle(), SW_SHOW);
+  if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+  SetForegroundWindow(Handle());
+}
+
+void MainWindow::OnMoved() {
+  if (!IsIconic(Handle())) return;
+  tray_.ShowBalloon("Zuvo机器人已经进入托盘小图标状态，双击随时打开。", "Zuvo机器人", NIIF_INFO);
+  ++balloonsShown_;
+  ShowWindow(Handle(), SW_RESTORE);
+  ShowWindow(Handle(), SW_HIDE);
+}
+
+void MainWindow::ShowTrayMenu() {
+  static const MenuItem kItems[] = {
+      {IDM_MAIN_TRAY_OPEN, "打开主面板"}, {IDM_MAIN_TRAY_ABOUT, "关于(&A)"}, {0, nullptr}, {IDM_MAIN_TRAY_EXIT, "退出(&X)"}};
+  RunTrayCommand(RunPopupMenu(Handle(), kItems, std::size(kItems), CursorPoint()));
+}
+
+void MainWindow::RunTrayCommand(int command) {
+  if (command == IDM_MAIN_TRAY_OPEN) BringToFront();
+  if (command == IDM_MAIN_TRAY_ABOUT) OpenAboutWindow(Handle());
+  // Not a close request: the window goes without the exit path.
+  if (command == IDM_MAIN_TRAY_EXIT) DestroyWindow(Handle());
+}
+
+// The session's windows.
+
+void MainWindow::WaitForWindowThread(const std::function<void()>& work) {
+  if (OnWindowThread(Handle())) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<bool>(false);
+  const bool queued = jobs_.Poster().Post([this, work, done] {
+    work();
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    *done = true;
+    waitDone_.notify_all();
+  });
+  if (!queued) return;
+  std::unique_lock<std::mutex> lock(waitMutex_);
+  waitDone_.wait(lock, [this, done] { return *done || closing_; });
+}
+
+void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
+  // The handling's network calls run here, on the waiting thread; its window steps reach the
+  // window thread through the view, so the window never waits on the network.
+  if (closing_) return;
+  std::lock_guard<std::mutex> lock(kickMutex_);
+  if (!closing_) work();
+}
+
+void MainWindow::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) {
+  WaitForWindowThread([this, title, text, style] { ::ShowMessageBox(Handle(), title, text, MessageBoxFlags(style)); });
+}
+
+void MainWindow::OpenForcedOfflineWindow() {
+  if (!OnWindowThread(Handle())) {
+    jobs_.Poster().Post([this] { OpenForcedOfflineWindow(); });
+    return;
+  }
+  if (forcedOffline_ && forcedOffline_->Handle()) {
+    SetForegroundWindow(forcedOffline_->Handle());
+    return;
+  }
+  forcedOffline_ = std::make_unique<ForcedOfflineWindow>(client_.Addresses(), [this] { Relogin(); });
+  forcedOffline_->Open(Handle());
+}
+
+void MainWindow::Relogin() {
+  StartWorker([this] {
+    std::string message;
+    session_.lifecycle.Relogin(&message);
+    jobs_.Poster().Post([this] {
+      if (forcedOffline_) forcedOffline_->Close();
+    });
+  });
+}
+
+void MainWindow::OpenAccountProtectionWindow() {
+  WaitForWindowThread([this] {
+    ProtectionWindow window(client_.Addresses(), store_.account.qqNumber);
+    window.Run(Handle());
+  });
+}
+
+void MainWindow::HideMainWindow() {
+  jobs_.Poster().Post([this] { ShowWindow(Handle(), SW_HIDE); });
+}
+
+void MainWindow::RemoveTrayIcon() {
+  jobs_.Poster().Post([this] { tray_.Remove(); });
+}
+
+// Close request and the end.
+
+void MainWindow::OnClose() {
+  if (closing_) return;
+  ShowWindow(Handle(), SW_HIDE);
+  {
+    // Releases a poll thread that waits for this window; none starts waiting from now on.
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    closing_ = true;
+    waitDone_.notify_all();
+  }
+  StartWorker([this] {
+    CloseMainSession(session_, *this);
+    jobs_.Poster().Post([this] {
+      sessionClosed_ = true;
+      DestroyWindow(Handle());
+    });
+  });
+}
+
+void MainWindow::TearDownSession() {
+  // The tray menu's exit: no settings, no logout, but no poll thread may reach the engine
+  // once this window's objects are gone.
+  client_.Stop();
+  session_.binding.Bind(nullptr);
+  session_.robot.reset();
+}
+
+void MainWindow::OnDestroy() {
+  {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    closing_ = true;
+    waitDone_.notify_all();
+  }
+  if (!sessionClosed_) TearDownSession();
+  workers_.JoinAll();
+  forcedOffline_.reset();
+  messages_.Detach();
+  jobs_.Close();
+  tray_.Remove();
+  if (endsProgram_) PostQuitMessage(0);
+}
+
+// Messages.
+
+bool MainWindow::OnCommand(int id, int code, HWND) {
+  if (id >= IDC_MAIN_TAB_BUTTON_BASE && id < IDC_MAIN_TAB_BUTTON_BASE + kTabCount) {
+    SelectTab(id - IDC_MAIN_TAB_BUTTON_BASE);
+  } else if (id == IDC_MAIN_STATUS_BUTTON || id == IDC_MAIN_STATUS_PICTURE) {
+    ShowStatusMenu();
+  } else if (id == IDC_MAIN_SIGNATURE && code == STN_CLICKED) {
+    BeginSignatureEdit();
+  } else if (id == IDC_MAIN_SIGNATURE_EDIT && code == EN_KILLFOCUS) {
+    FinishSignatureEdit();
+  } else if (id == IDOK && GetFocus() == Control(IDC_MAIN_SIGNATURE_EDIT)) {
+    FinishSignatureEdit();
+  } else if (id == IDC_MAIN_START) {
+    if (session_.robot) ToggleRobot(*session_.robot);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool MainWindow::OnNotify(const NMHDR& header, LRESULT* result) {
+  if (messages_.OnNotify(header, result)) return true;
+  const int id = int(header.idFrom);
+  if (header.code == NM_RCLICK && (id == IDC_MAIN_FRIEND_TREE || id == IDC_MAIN_GROUP_TREE)) {
+    ShowContactMenu(id);
+  } else if (header.code == NM_RCLICK && id == IDC_MAIN_MESSAGE_VIEW) {
+    ShowMessageMenu();
+  } else if (header.code == TCN_SELCHANGE && id == IDC_MAIN_TABS) {
+    SelectTab(SelectedTab());
+  } else if (header.code == TVN_SELCHANGEDW && id == IDC_MAIN_PLUGIN_TREE) {
+    ShowPluginInfo();
+  } else if (header.code == TVN_ITEMEXPANDEDW) {
+    // Folders show the open picture while expanded.
+    const auto& expanded = reinterpret_cast<const NMTREEVIEWW&>(header);
+    TVITEMW item = {};
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+    item.hItem = expanded.itemNew.hItem;
+    item.iImage = item.iSelectedImage =
+        int((expanded.action & TVE_EXPAND) ? TreePictureKind::kFolderOpen : TreePictureKind::kFolderClosed);
+    TreeView_SetItem(header.hwndFrom, &item);
+  } else {
+    return false;
+  }
+  *result = 0;
+  return true;
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOVE:
+      OnMoved();
+      break;
+    case kTrayEventMessage:
+      if (lParam == WM_LBUTTONDBLCLK) BringToFront();
+      if (lParam == WM_RBUTTONUP) ShowTrayMenu();
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lParam) == Control(IDC_MAIN_SIGNATURE)) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, signatureGrey_ ? kGrey : RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == Handle()) {
+        POINT point = CursorPoint();
+        ScreenToClient(Handle(), &point);
+        if (OverSplitter(point)) {
+          SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+          return TRUE;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN: {
+      POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (OverSplitter(point)) {
+        draggingSplitter_ = true;
+        SetCapture(Handle());
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (draggingSplitter_) OnSplitterDrag(GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (draggingSplitter_) {
+        draggingSplitter_ = false;
+        ReleaseCapture();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return WindowBase::HandleMessage(message, wParam, lParam);
+}
+
+// The hand-over.
+
+bool OpenMainWindow(MainWindowStart start) {
+  auto window = std::make_unique<MainWindow>(start.program->client, start.program->store);
+  window->EndProgramWhenGone();
+  if (!window->Open(start.contacts, start.showProgress)) return false;
+  gMainWindow = std::move(window);
+  return true;
+}

@@ -1,0 +1,422 @@
+// The main window in this process against the simulator: created as after a login, driven
+// through its messages and menu commands, with the service's side read back from the
+// simulator. Runs under Wine with a display.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "SimControl.h"
+#include "app/win32/MainWindow.h"
+#include "app/win32/resource.h"
+#include "engine/EngineTestSupport.h"
+#include "ui/Messages.h"
+#include "ui/Picture.h"
+#include "ui/UiTestDriver.h"
+#include "ui/WideText.h"
+#include "webqq/UinBookLink.h"
+#include "zuvo/platform/Clipboard.h"
+#include "zuvo/platform/File.h"
+#include "zuvo/platform/Process.h"
+#include "zuvo/platform/Text.h"
+
+namespace {
+
+GdiplusSession gGdiplus;
+
+std::vector<std::string> TreeLines(HWND tree) {
+  std::vector<std::string> lines;
+  for (HTREEITEM top = TreeView_GetRoot(tree); top; top = TreeView_GetNextSibling(tree, top)) {
+    wchar_t text[256];
+    TVITEMW item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = top;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    TreeView_GetItem(tree, &item);
+    lines.push_back(WideToGbk(text));
+    for (HTREEITEM child = TreeView_GetChild(tree, top); child; child = TreeView_GetNextSibling(tree, child)) {
+      item.hItem = child;
+      TreeView_GetItem(tree, &item);
+      lines.push_back("  " + WideToGbk(text));
+    }
+  }
+  return lines;
+}
+
+std::string ListCell(HWND list, int row, int column) {
+  wchar_t text[512] = {};
+  ListView_GetItemText(list, row, column, text, 512);
+  return WideToGbk(text);
+}
+
+size_t SimCount(const std::string& path) { return SimGet("/__sim/requests?path=" + path).size(); }
+
+// A window of this thread with the title, or null.
+HWND FindOwnWindow(const std::string& title) {
+  struct Search {
+    std::wstring title;
+    HWND found;
+  } search = {GbkToWide(title), nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(data);
+        wchar_t text[128] = {};
+        GetWindowTextW(window, text, 128);
+        if (search->title == text && IsWindowVisible(window)) {
+          search->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      LPARAM(&search));
+  return search.found;
+}
+
+// Account 10001 with two categories, three friends (one of an unknown category), one group
+// and no discussion; logged in, the lists loaded, the main window open.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(SimBaseUrl().empty()) << "run through tools/with-sim";
+    UinBookLink::SetLibraryPath(RunDirectory() + UINBOOK_RELATIVE_PATH);
+    SimPost("/__sim/reset", "{}");
+    SimPost("/__sim/poll_hold", R"({"seconds":1})");
+    SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
+    SimPost("/__sim/categories", R"({"owner":"10001","index":1,"name":)" + SimJsonText("同学") + "}");
+    SimPost("/__sim/friends", R"({"uin":"2001","qq":"20001","nick":"Tom","markname":"","category":0,"vip":false})");
+    SimPost("/__sim/friends",
+            R"({"uin":"2002","qq":"20002","nick":"Ann","markname":)" + SimJsonText("老板") + R"(,"category":1})");
+    SimPost("/__sim/friends", R"({"uin":"2003","qq":"20003","nick":"Zed","markname":"","category":9})");
+    SimPost("/__sim/groups", R"({"gid":"3001","code":"4001","number":"50001","name":"Fans","markname":""})");
+
+    runDirectory = RunDirectory() + "\\mainwin" + std::to_string(RandomBetween(0, 1 << 30));
+    ASSERT_TRUE(CreateFolderTree(runDirectory + "\\Thesaurus"));
+    ASSERT_TRUE(CreateFolderTree(runDirectory + "\\libzpl"));
+    ASSERT_TRUE(ReplaceWholeFile(runDirectory + "\\Thesaurus\\问候.zc", "#你好\r\n你好呀\r\n"));
+    ASSERT_TRUE(ReplaceWholeFile(runDirectory + "\\Thesaurus\\syck.txt", "问候\r\n"));
+    store.runDirectory = runDirectory;
+    store.account.qqNumber = "10001";
+    ASSERT_TRUE(CreateFolderTree(AccountFolderPath(runDirectory, "10001")));
+    ASSERT_EQ(client.Login("10001", "pw"), "登录成功!");
+    ASSERT_TRUE(client.Login2(kStatusOnline));
+    ASSERT_TRUE(client.LoadFriends(&contacts.friends, &contacts.categories));
+    ASSERT_TRUE(client.LoadGroups(&contacts.groups));
+    ASSERT_TRUE(client.LoadDiscussions(&contacts.discussions));
+    window = std::make_unique<MainWindow>(client, store);
+    ASSERT_TRUE(window->Open(contacts, [this](const std::string& text) { progress.push_back(text); }));
+  }
+
+  void TearDown() override {
+    if (HasFailure()) SaveScreenshot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    window.reset();
+    client.Stop();
+  }
+
+  HWND Control(int id) const { return window->Control(id); }
+  // A kick with `reason`: the window titled `windowTitle` opens (and is closed here); the
+  // session is logged out or kept.
+  void ExpectKickHandling(const std::string& reason, const std::string& windowTitle, bool loggedOut);
+  HWND List() { return window->Messages().Handle(); }
+  bool ListShows(const std::string& content) {
+    const int count = ListView_GetItemCount(List());
+    for (int row = 0; row < count; ++row) {
+      if (ListCell(List(), row, 2) == content) return true;
+    }
+    return false;
+  }
+
+  std::string runDirectory;
+  AccountStore store;
+  WebQQClient client{SimServiceAddresses()};
+  LoadedContacts contacts;
+  std::vector<std::string> progress;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, CreationShowsTheAccountTheTreesAndTheFirstRow) {
+  HWND main = window->Handle();
+  EXPECT_EQ(GetWindowTextGbk(main), "ZuvoV2.0.83");
+  RECT frame;
+  GetWindowRect(main, &frame);
+  EXPECT_EQ(frame.right - frame.left, window->Scale(220));
+  EXPECT_EQ(progress, (std::vector<std::string>{"正在获取好友列表...", "正在获取群列表..."}));
+  const char* tabs[] = {"好友", "群组", "消息", "插件"};
+  for (int tab = 0; tab < 4; ++tab) EXPECT_EQ(GetWindowTextGbk(Control(IDC_MAIN_TAB_BUTTON_BASE + tab)), tabs[tab]);
+  EXPECT_EQ(GetWindowTextGbk(Control(IDC_MAIN_NICKNAME)), "Tester");
+  EXPECT_EQ(GetWindowTextGbk(Control(IDC_MAIN_SIGNATURE)), "点击编辑个性签名");
+  EXPECT_TRUE(window->SignaturePlaceholderShown());
+
+  const std::vector<std::string> friends = {"我的好友 [2]", "  Tom", "  Zed", "同学 [1]", "  老板(Ann)"};
+  EXPECT_EQ(TreeLines(Control(IDC_MAIN_FRIEND_TREE)), friends);
+  const std::vector<std::string> groups = {"我的QQ群 [1]", "  Fans", "讨论组 [0]"};
+  EXPECT_EQ(TreeLines(Control(IDC_MAIN_GROUP_TREE)), groups);
+  HTREEITEM tom = TreeView_GetChild(Control(IDC_MAIN_FRIEND_TREE), TreeView_GetRoot(Control(IDC_MAIN_FRIEND_TREE)));
+  TVITEMW item = {};
+  item.mask = TVIF_PARAM;
+  item.hItem = tom;
+  TreeView_GetItem(Control(IDC_MAIN_FRIEND_TREE), &item);
+  EXPECT_EQ(window->NodeValue(IDC_MAIN_FRIEND_TREE, item.lParam), "2001");
+
+  EXPECT_TRUE(window->Tray().Shown());
+  EXPECT_STREQ(window->Tray().Record().tip, "QQ：Tester(10001)");
+  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == 1; }));
+  EXPECT_EQ(ListCell(List(), 0, 0), "系统");
+  EXPECT_EQ(ListCell(List(), 0, 2), store.settings.nickname + "初始化成功。");
+  EXPECT_EQ(window->SplitterOffset(), 120);
+}
+
+TEST_F(MainWindowTest, TabButtonsTickOneAndSelectItsPage) {
+  for (int tab = 3; tab >= 0; --tab) {
+    SendMessageW(Control(IDC_MAIN_TAB_BUTTON_BASE + tab), BM_CLICK, 0, 0);
+    EXPECT_EQ(window->SelectedTab(), tab);
+    for (int other = 0; other < 4; ++other) {
+      EXPECT_EQ(IsDlgButtonChecked(window->Handle(), IDC_MAIN_TAB_BUTTON_BASE + other) == BST_CHECKED, other == tab);
+    }
+  }
+  SendMessageW(Control(IDC_MAIN_TAB_BUTTON_BASE + 2), BM_CLICK, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(List()));
+  EXPECT_FALSE(IsWindowVisible(Control(IDC_MAIN_FRIEND_TREE)));
+}
+
+TEST_F(MainWindowTest, SignatureEditingRoundTripAndPlaceholder) {
+  HWND label = Control(IDC_MAIN_SIGNATURE), edit = Control(IDC_MAIN_SIGNATURE_EDIT);
+  auto clickLabel = [&] { SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_SIGNATURE, STN_CLICKED), LPARAM(label)); };
+  auto leaveEdit = [&] { SetFocus(Control(IDC_MAIN_FRIEND_TREE)); };
+
+  // Left empty: the label goes black and empty, and the next time the placeholder is back.
+  clickLabel();
+  EXPECT_TRUE(IsWindowVisible(edit));
+  EXPECT_EQ(GetWindowTextGbk(edit), "");
+  leaveEdit();
+  EXPECT_FALSE(IsWindowVisible(edit));
+  EXPECT_EQ(GetWindowTextGbk(label), "");
+  EXPECT_FALSE(window->SignaturePlaceholderShown());
+  clickLabel();
+  leaveEdit();
+  EXPECT_EQ(GetWindowTextGbk(label), "点击编辑个性签名");
+  EXPECT_TRUE(window->SignaturePlaceholderShown());
+  EXPECT_EQ(SimCount("/api/set_long_nick2"), 0u);
+
+  // A new text goes to the service and the label shows what it answers.
+  clickLabel();
+  SetWindowTextGbk(edit, "今天很开心");
+  SendMessageW(window->Handle(), WM_COMMAND, IDOK, 0);  // Enter, while the box has the focus
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextGbk(label) == "今天很开心"; }));
+  EXPECT_FALSE(window->SignaturePlaceholderShown());
+  EXPECT_FALSE(IsWindowVisible(edit));
+  EXPECT_EQ(SimGet("/__sim/long_nicks").size(), 1u);
+}
+
+TEST_F(MainWindowTest, StatusMenuSendsOnlyAChange) {
+  window->ChooseStatus(kStatusOnline);
+  window->ChooseStatus(kStatusBusy);
+  EXPECT_EQ(window->ShownStatus(), kStatusBusy);
+  ASSERT_TRUE(PumpUntil([] { return SimGet("/__sim/statuses").size() >= 1; }));
+  ASSERT_TRUE(PumpUntil([this] { return window->RunningWorkers() == 0; }));
+  const nlohmann::json statuses = SimGet("/__sim/statuses");
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_EQ(statuses[0]["status"], "busy");
+  window->ChooseStatus(kStatusBusy);
+  EXPECT_EQ(SimCount("/channel/change_status2"), 1u);
+}
+
+TEST_F(MainWindowTest, StartAnswersAFriendAndTheRowsComeNewestFirst) {
+  HWND start = Control(IDC_MAIN_START);
+  SendMessageW(start, BM_CLICK, 0, 0);
+  EXPECT_EQ(GetWindowTextGbk(start), "停止");
+  SimPost("/__sim/events", R"({"type":"message","from":"2001","text":)" + SimJsonText("你好") + "}");
+  ASSERT_TRUE(PumpUntil([this] { return ListShows("发送至：20001：内容：你好呀"); }));
+  EXPECT_EQ(ListCell(List(), 0, 2), "发送至：20001：内容：你好呀");
+  EXPECT_EQ(ListCell(List(), 1, 2), "接收至：20001：内容：你好");
+  EXPECT_EQ(ListCell(List(), 1, 0), "消息");
+  SendMessageW(start, BM_CLICK, 0, 0);
+  EXPECT_EQ(GetWindowTextGbk(start), "启动");
+  ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == int(window->Session().log.RowCount()); }));
+  LogRow newest;
+  ASSERT_TRUE(window->Session().log.RowAt(0, &newest));
+  EXPECT_EQ(ListCell(List(), 0, 2), newest.content);
+  EXPECT_EQ(ListCell(List(), 0, 0), "系统");
+}
+
+TEST_F(MainWindowTest, MessageMenuViewsExportsAndClears) {
+  window->Session().log.AddLogLine("消息", "第一行[br]第二行");
+  ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == 2; }));
+  ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  LogRow row;
+  ASSERT_TRUE(window->Messages().SelectedRow(&row));
+  const std::string time = FormatLogTime(row.time);
+  {
+    DialogAnswerer answer(IDYES);
+    window->RunMessageCommand(IDM_MAIN_LOG_VIEW);
+    ASSERT_TRUE(answer.Found());
+    EXPECT_EQ(answer.Title(), "消息 " + time);
+    EXPECT_EQ(answer.ControlText(65535), "第一行[br]第二行\r\n\r\n--- 是否复制以上内容？");
+  }
+  std::string clipboard;
+  ASSERT_TRUE(GetClipboardText(&clipboard));
+  EXPECT_EQ(clipboard, "消息 " + time + "\r\n\t第一行[br]第二行");
+  {
+    DialogAnswerer answer(IDOK);
+    window->RunMessageCommand(IDM_MAIN_LOG_EXPORT);
+    ASSERT_TRUE(answer.Found());
+    EXPECT_EQ(answer.Title(), "提示");
+    const std::string text = answer.ControlText(65535);
+    const std::string folder = runDirectory + "\\Userdata\\10001\\Messagelog\\";
+    ASSERT_EQ(text.rfind("导出“" + folder, 0), 0u) << text;
+    const std::string path = text.substr(std::string("导出“").size(), text.size() - std::string("导出“").size() -
+                                                                        std::string("”成功。").size());
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(path, &written));
+    EXPECT_EQ(written.rfind("消息\t" + time + "\t第一行[br]第二行\r\n", 0), 0u);
+  }
+  window->RunMessageCommand(IDM_MAIN_LOG_CLEAR);
+  ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == 0; }));
+  EXPECT_EQ(window->Session().log.RowCount(), 0u);
+}
+
+TEST_F(MainWindowTest, RefreshRebuildsBothTrees) {
+  SimPost("/__sim/friends", R"({"uin":"2004","qq":"20004","nick":"Neo","markname":"","category":1})");
+  SimPost("/__sim/discussions", R"({"did":"6001","name":"Chat"})");
+  window->RefreshFriendTree();
+  window->RefreshGroupTree();
+  ASSERT_TRUE(PumpUntil([this] {
+    return TreeLines(Control(IDC_MAIN_FRIEND_TREE)).back() == "  Neo" &&
+           TreeLines(Control(IDC_MAIN_GROUP_TREE)).back() == "  Chat";
+  }));
+  EXPECT_EQ(TreeLines(Control(IDC_MAIN_GROUP_TREE)),
+            (std::vector<std::string>{"我的QQ群 [1]", "  Fans", "讨论组 [1]", "  Chat"}));
+  EXPECT_EQ(TreeLines(Control(IDC_MAIN_FRIEND_TREE))[3], "同学 [2]");
+}
+
+TEST_F(MainWindowTest, MinimisingHidesTheWindowWithOneBalloonEachTime) {
+  for (int time = 1; time <= 2; ++time) {
+    ShowWindow(window->Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(PumpUntil([this] { return !IsWindowVisible(window->Handle()); })) << time;
+    EXPECT_FALSE(IsIconic(window->Handle()));
+    EXPECT_EQ(window->BalloonsShown(), time);
+    EXPECT_STREQ(window->Tray().Record().balloonTitle, "Zuvo机器人已经进入托盘小图标状态，双击随时打开。");
+    SendMessageW(window->Handle(), kTrayEventMessage, 1, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+  }
+}
+
+TEST_F(MainWindowTest, TrayMenuOpensAboutAndExitEndsWithoutTheExitPath) {
+  ShowWindow(window->Handle(), SW_HIDE);
+  window->RunTrayCommand(IDM_MAIN_TRAY_OPEN);
+  EXPECT_TRUE(IsWindowVisible(window->Handle()));
+  window->RunTrayCommand(IDM_MAIN_TRAY_ABOUT);
+  HWND about = AboutWindowHandle();
+  ASSERT_TRUE(about);
+  EXPECT_EQ(GetWindowTextGbk(about), "关于");
+  EXPECT_EQ(GetWindowTextGbk(GetDlgItem(about, IDC_ABOUT_VERSION)), "V2.0.83");
+  EXPECT_EQ(GetWindowTextGbk(GetDlgItem(about, IDC_ABOUT_HEADING)), "关于ZuvoRobot");
+  {
+    DialogAnswerer answer(IDOK);
+    SendMessageW(GetDlgItem(about, IDC_ABOUT_SPONSOR), BM_CLICK, 0, 0);
+    ASSERT_TRUE(answer.Found());
+    EXPECT_EQ(answer.Title(), "赞助说明");
+  }
+  SendMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindow(about));
+
+  window->RunTrayCommand(IDM_MAIN_TRAY_EXIT);
+  EXPECT_FALSE(window->Handle());
+  EXPECT_FALSE(PathExists(AccountSettingsPath(runDirectory, "10001")));
+  EXPECT_EQ(SimCount("/channel/logout2"), 0u);
+}
+
+TEST_F(MainWindowTest, CloseBoxRunsTheExitPath) {
+  SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(window->Handle()));
+  ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
+  EXPECT_TRUE(PathExists(AccountSettingsPath(runDirectory, "10001")));
+  EXPECT_TRUE(PathExists(runDirectory + "\\Thesaurus\\syck.txt"));
+  EXPECT_EQ(SimCount("/channel/logout2"), 1u);
+  EXPECT_FALSE(window->Tray().Shown());
+}
+
+TEST_F(MainWindowTest, A121ReconnectsQuietly) {
+  const size_t logins = SimCount("/channel/login2");
+  SimPost("/__sim/next_retcode", R"({"retcode":121})");
+  ASSERT_TRUE(PumpUntil([&] { return SimCount("/channel/login2") > logins; }));
+  PumpPending();
+  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  EXPECT_FALSE(FindOwnWindow("提示"));
+}
+
+TEST_F(MainWindowTest, AForcedOfflineKickLogsOutAndReloginBringsTheSessionBack) {
+  SimPost("/__sim/kick", "{}");
+  HWND offline = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (offline = FindOwnWindow("被迫下线")) != nullptr; }));
+  EXPECT_EQ(window->ShownStatus(), kStatusOffline);
+  EXPECT_EQ(SimCount("/channel/logout2"), 1u);
+  EXPECT_TRUE(window->Session().lifecycle.Kicked());
+  const size_t logins = SimCount("/channel/login2");
+  SendMessageW(GetDlgItem(offline, IDC_OFFLINE_RELOGIN), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(offline); }));
+  EXPECT_GT(SimCount("/channel/login2"), logins);
+  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  EXPECT_FALSE(window->Session().lifecycle.Kicked());
+}
+
+// Closes the first window of this process with the title, from a thread of its own, since a
+// modal window holds the test's thread; keeps its message text.
+class WindowCloser {
+ public:
+  explicit WindowCloser(const std::string& title)
+      : thread_([this, wide = GbkToWide(title)] {
+          const DWORD deadline = GetTickCount() + kHungTestMs;
+          HWND found = nullptr;
+          while (!found && GetTickCount() < deadline) {
+            found = FindWindowW(nullptr, wide.c_str());
+            if (!found) Sleep(20);
+          }
+          if (!found) return;
+          text_ = GetWindowTextGbk(GetDlgItem(found, 65535));
+          PostMessageW(found, WM_CLOSE, 0, 0);
+          closed_ = true;
+        }) {}
+  ~WindowCloser() { thread_.join(); }
+  bool Closed() const { return closed_; }
+  std::string Text() {
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  std::atomic<bool> closed_{false};
+  std::string text_;
+  std::thread thread_;
+};
+
+void MainWindowTest::ExpectKickHandling(const std::string& reason, const std::string& windowTitle, bool loggedOut) {
+  WindowCloser closer(windowTitle);
+  SimPost("/__sim/kick", R"({"reason":)" + SimJsonText(reason) + "}");
+  ASSERT_TRUE(PumpUntil([&] { return closer.Closed(); }));
+  if (!loggedOut) {
+    EXPECT_EQ(closer.Text(), reason);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return window->Session().lifecycle.Kicked() == loggedOut; }));
+  // The handling's last step has run once the window thread has nothing left for it.
+  ASSERT_TRUE(PumpUntil([&] { return SimCount("/channel/logout2") == (loggedOut ? 1u : 0u); }));
+  PumpPending();
+  EXPECT_EQ(window->ShownStatus(), loggedOut ? kStatusOffline : kStatusOnline);
+}
+
+TEST_F(MainWindowTest, ASuspectedTheftOpensTheProtectionWindowAndLogsOut) {
+  ExpectKickHandling("您的QQ帐号疑似被盗，请修改密码", "QQ账号保护模式", true);
+}
+
+TEST_F(MainWindowTest, ALimitedAccountOpensTheProtectionWindow) {
+  ExpectKickHandling("您的帐号暂时无法登录", "QQ账号保护模式", false);
+}
+
+TEST_F(MainWindowTest, AnUnknownKickReasonIsShownAndKeepsTheSession) {
+  ExpectKickHandling("未知的原因", "提示", false);
+  EXPECT_TRUE(client.IsOnline());
+}
+
+}  // namespace
