@@ -27,7 +27,9 @@ struct FinishSignal {
 
 bool RunOnWindowThreadAndWait(const JobPoster& poster, std::function<void()> job) {
   auto waiter = std::make_shared<Waiter>();
-  auto signal = std::make_shared<FinishSignal>(FinishSignal{waiter});
+  // Built in place: a temporary FinishSignal would signal "done" when it dies, before the job ran.
+  auto signal = std::make_shared<FinishSignal>();
+  signal->waiter = waiter;
   poster.Post([signal, waiter, job = std::move(job)] {
     job();
     std::lock_guard<std::mutex> lock(waiter->mutex);
