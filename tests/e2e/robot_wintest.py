@@ -38,6 +38,17 @@ class RobotWindows(WindowTestCase):
         self.assertEqual(robot.wait_exit(), 0)
         self.assertTrue(self.sim.requests("/channel/logout2"))
 
+    def test_captcha_answer_in_its_window_reaches_the_main_window(self):
+        self.sim.post("accounts", dict(harness.ACCOUNT, captcha=True, captcha_code="WXYZ"))
+        robot = Robot(self, self.run_dir)
+        robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
+        captcha = robot.window("验证码", timeout=60000)["hwnd"]
+        robot.enter_text(captcha, 0, "wxyz")
+        self.driver("click", window=captcha, text="确认")
+        main = robot.window(MAIN_TITLE, timeout=60000)["hwnd"]
+        self.driver("post", window=main, message="WM_CLOSE")
+        self.assertEqual(robot.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -29,7 +29,8 @@ SCREENSHOTS = os.path.join(BUILD, "tests", "screenshots")
 ANSWER_SECONDS = 120
 
 WM_APP = 0x8000
-WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONDBLCLK = 0x0204, 0x0205, 0x0203
+WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK = 0x0201, 0x0202, 0x0203
+WM_RBUTTONDOWN, WM_RBUTTONUP = 0x0204, 0x0205
 TRAY_EVENT = WM_APP + 2  # the toolkit's tray-icon callback message
 
 
@@ -221,9 +222,15 @@ class Robot:
         """Clicks into the `index`-th edit box of the window (a box leaves its placeholder when it
         gets the focus, as for a user), then sets its text."""
         d = self.driver
-        d("mouse", window=window, **{"class": "Edit", "index": index})
-        harness.wait_until(lambda: d.text(window, **{"class": "Edit", "index": index}) == "", 10)
-        d("settext", window=window, value=text, **{"class": "Edit", "index": index})
+        edit = {"class": "Edit", "index": index}
+        box = d("text", window=window, **edit)["hwnd"]
+        # The button messages themselves, not the mouse: the box takes the focus whether or not
+        # its window is in front.
+        for message in (WM_LBUTTONDOWN, WM_LBUTTONUP):
+            d("post", control=box, message=message, lparam=point(4, 4))
+        if not harness.wait_until(lambda: d.text(window, **edit) == "", 10):
+            raise DriverError("the edit box kept its text %r on getting the focus" % d.text(window, **edit))
+        d("settext", control=box, value=text)
 
     def log_in(self, qq, password):
         """Fills the login window and presses its login button; returns the login window."""
