@@ -82,8 +82,7 @@ def screenshots(folder):
     session = Session(folder)
     try:
         sim = harness.Simulator(session)
-        sim.add_demo_account()
-        sim.post("accounts", dict(harness.ACCOUNT, captcha=True, captcha_code="ABCD"))
+        sim.add_demo_account(captcha=True, captcha_code="ABCD")
         robot = Robot(session, session.make_robot_run_directory(sim.url))
         session.shot("login", robot.window()["hwnd"])
         main = log_in(session, sim, robot, "ABCD")
