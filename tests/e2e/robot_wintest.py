@@ -33,6 +33,11 @@ class RobotWindows(WindowTestCase):
         robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
         main = robot.window(MAIN_TITLE, timeout=60000)["hwnd"]
         self.assertTrue(self.sim.requests("/channel/login2"))
+        # The message view and the friend tree, read from outside as a user sees them.
+        rows = lambda: self.driver("list", window=main, **{"class": "SysListView32"})["rows"]
+        self.assertTrue(harness.wait_until(lambda: ["ZuvoRobot初始化成功。"] in [r[2:] for r in rows()]), rows())
+        friends = self.driver("tree", window=main, **{"class": "SysTreeView32"})["items"]
+        self.assertEqual(sorted(c["text"] for c in friends[0]["children"]), ["Ann", "Tom"])
         self.assertEqual(self.sim.requests("/channel/logout2"), [])
         self.driver("post", window=main, message="WM_CLOSE")
         self.assertEqual(robot.wait_exit(), 0)
