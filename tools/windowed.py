@@ -1,0 +1,177 @@
+"""The windowed robot under Wine for people to look at: `screenshots` writes small PNG pictures
+of every window that exists so far, `demo` runs the main-job demo through the windows. Both
+drive ZuvoRobot.exe with the end-to-end tests' driver (tests/e2e/windows.py)."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
+import harness  # noqa: E402
+import windows  # noqa: E402
+from windows import MAIN_TITLE, TRAY_EVENT, WM_RBUTTONUP, Driver, Robot, windows_path  # noqa: E402
+
+TABS = (("好友", "friends"), ("群组", "groups"), ("消息", "messages"), ("插件", "plugins"))
+DEMO_EVENTS = [
+    ("Tom 对机器人说：你好", {"type": "message", "from": "2001", "text": "你好"}),
+    ("Ann 在群里教机器人：/#天气/#今天天气晴朗，适合出门。",
+     {"type": "group_message", "group": "3001", "from": "2002", "text": "/#天气/#今天天气晴朗，适合出门。"}),
+    ("Ann 在群里问：天气", {"type": "group_message", "group": "3001", "from": "2002", "text": "天气"}),
+    ("Ann 在讨论组说：再见", {"type": "discu_message", "did": "6001", "from": "2002", "text": "再见"}),
+]
+DEMO_THESAURUS = "#你好\r\n你好呀，我是Zuvo机器人，很高兴认识你！\r\n#再见\r\n再见，欢迎常来聊天。\r\n"
+
+
+class Session(unittest.TestCase):
+    """What the harness expects of a test case: cleanups run when the session ends."""
+
+    def runTest(self):
+        pass
+
+    def __init__(self, folder):
+        super().__init__()
+        self.folder = folder
+        self.driver = Driver()
+        self.step = 0
+        self.addCleanup(self.driver.close)
+
+    def shot(self, name, hwnd=None):
+        """A picture of the window (or the screen) as NN-name.png in the folder."""
+        if not self.folder:
+            return
+        self.step += 1
+        path = os.path.join(self.folder, "%02d-%s.png" % (self.step, name))
+        fields = {"window": hwnd} if hwnd else {}
+        answer = self.driver.call("screenshot", path=windows_path(path), **fields)
+        print(("  picture: " + path) if answer.get("ok") else "  no picture of %s: %s" % (name, answer.get("error")),
+              flush=True)
+
+    make_robot_run_directory = windows.WindowTestCase.make_robot_run_directory
+    start_program = windows.WindowTestCase.start_program
+
+
+def missing(what):
+    print("  (skipped: %s)" % what, flush=True)
+
+
+def log_in(session, sim, robot, captcha_code=None):
+    """Logs in through the login window, answering the captcha window when one comes; the
+    main window's handle, or None."""
+    robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
+    if captcha_code:
+        captcha = robot.try_window("验证码", 30)
+        if not captcha:
+            missing("no captcha window")
+            return None
+        session.shot("captcha", captcha["hwnd"])
+        robot.enter_text(captcha["hwnd"], 0, captcha_code)
+        session.driver("click", window=captcha["hwnd"], text="确认")
+    main = robot.try_window(MAIN_TITLE, 60)
+    if not main:
+        missing("no main window after the login")
+        return None
+    return main["hwnd"]
+
+
+def screenshots(folder):
+    if not os.path.exists(windows.ROBOT):
+        print("ZuvoRobot.exe is not built yet: no window to show.")
+        return 0
+    session = Session(folder)
+    try:
+        sim = harness.Simulator(session)
+        sim.add_demo_account(captcha=True, captcha_code="ABCD")
+        robot = Robot(session, session.make_robot_run_directory(sim.url))
+        session.shot("login", robot.window()["hwnd"])
+        main = log_in(session, sim, robot, "ABCD")
+        if main:
+            for caption, name in TABS:
+                if session.driver.call("click", window=main, text=caption).get("ok"):
+                    session.shot("main-" + name, main)
+                else:
+                    missing("no tab button " + caption)
+            session.driver("post", window=main, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
+            if session.driver.call("popup", item="关于(&A)", pid=robot.pid, timeout=10000).get("ok"):
+                about = robot.try_window("关于")
+                if about:
+                    session.shot("about", about["hwnd"])
+                    session.driver("post", window=about["hwnd"], message="WM_CLOSE")
+            else:
+                missing("no tray menu with 关于")
+            sim.post("kick", {"owner": harness.ACCOUNT["qq"]})
+            offline = robot.try_window("被迫下线", 30)
+            session.shot("forced-offline", offline["hwnd"]) if offline else missing("no forced-offline window")
+        # The protection window comes at a login of a protected account.
+        sim.post("accounts", dict(harness.ACCOUNT, protected=True))
+        robot = Robot(session, session.make_robot_run_directory(sim.url))
+        robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
+        protection = robot.try_window("QQ账号保护模式", 30)
+        session.shot("protection", protection["hwnd"]) if protection else missing("no protection window")
+    finally:
+        session.doCleanups()
+    return 0
+
+
+def demo(folder):
+    if not os.path.exists(windows.ROBOT):
+        print("ZuvoRobot.exe is not built yet: the windowed demo needs it.")
+        return 1
+    session = Session(folder)
+    try:
+        sim = harness.Simulator(session)
+        sim.add_demo_account()
+        print("模拟服务：" + sim.url, flush=True)
+        run = session.make_robot_run_directory(sim.url, thesauri={"演示词库": DEMO_THESAURUS},
+                                               settings={"好友验证_状态": "2"})
+        print("运行目录：" + run, flush=True)
+        robot = Robot(session, run)
+        session.shot("login", robot.window()["hwnd"])
+        print(">>> 登录 %s" % harness.ACCOUNT["qq"], flush=True)
+        main = log_in(session, sim, robot)
+        if not main:
+            return 1
+        session.shot("main", main)
+        print(">>> 启动机器人", flush=True)
+        session.driver("click", window=main, text="启动")
+        session.driver.call("click", window=main, text="消息")
+        for caption, event in DEMO_EVENTS:
+            before = len(sim.get("sent"))
+            print("\n>>> " + caption, flush=True)
+            sim.event(**event)
+            if harness.wait_until(lambda: len(sim.get("sent")) > before, 20):
+                for answer in sim.get("sent")[before:]:
+                    print("<<< 机器人回答（发往 %s）：%s" % (answer["to"], answer["text"]), flush=True)
+            else:
+                print("<<< (没有回答)", flush=True)
+            session.shot("message", main)
+        rows = session.driver.call("list", window=main, **{"class": "SysListView32"})
+        if rows.get("ok"):
+            print("\n消息视图：", flush=True)
+            for row in rows["rows"]:
+                print("  " + " | ".join(row), flush=True)
+        print("\n>>> 演示结束：关闭主窗口", flush=True)
+        session.driver("post", window=main, message="WM_CLOSE")
+        code = robot.wait_exit()
+        time.sleep(0.2)
+        print("ZuvoRobot 退出码 %d；注销请求：%s" % (code, "有" if sim.requests("/channel/logout2") else "无"))
+        return code
+    finally:
+        session.doCleanups()
+
+
+def main():
+    what = sys.argv[1]
+    if what == "screenshots":
+        os.environ.pop("DISPLAY", None)  # always the same private screen
+    folder = sys.argv[2] if len(sys.argv) > 2 else ""
+    if what == "screenshots" or not os.environ.get("DISPLAY"):
+        folder = folder or tempfile.mkdtemp(prefix="zuvo-%s-" % what)
+        os.makedirs(folder, exist_ok=True)
+        print("图片目录：" + folder, flush=True)
+    return screenshots(folder) if what == "screenshots" else demo(folder)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
