@@ -82,6 +82,7 @@ class DriverAgainstFixture(WindowTestCase):
         d("popup", item="删除")
         self.assertEqual(self.status("菜单：删除"), "菜单：删除")
 
+        os.makedirs(SCREENSHOTS, exist_ok=True)  # the driver writes into it, it makes no folder
         path = os.path.join(SCREENSHOTS, "windriver-fixture.png")
         d("screenshot", window=self.window, path=windows_path(path))
         with open(path, "rb") as picture:
