@@ -16,7 +16,8 @@ AccountState ClassifyAccountState(const std::string& text);
 // The kick notification's value for a state: 0 forced off line, 1 suspected stolen, -1 none.
 int KickNotificationValue(AccountState state);
 
-// Window thread only.
+// Called on the thread that runs the flow (the login window's worker, or the console's main
+// thread); each call returns once the window has done it, so the texts keep their order.
 class LoginView {
  public:
   virtual ~LoginView() = default;
