@@ -17,7 +17,8 @@ AccountState ClassifyAccountState(const std::string& text);
 int KickNotificationValue(AccountState state);
 
 // Called on the thread that runs the flow (the login window's worker, or the console's main
-// thread); each call returns once the window has done it, so the texts keep their order.
+// thread). Calls that ask the user (a message box, the protection window) return once the
+// user has answered; the others may only queue their change, in order.
 class LoginView {
  public:
   virtual ~LoginView() = default;
