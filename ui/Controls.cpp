@@ -24,16 +24,16 @@ HFONT CreateMessageFont(int dpi) {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-bool CreateControls(HWND parent, const ControlSpec* specs, size_t count, int dpi, HFONT font) {
+bool CreateControls(HWND parent, const ControlEntry* entries, size_t count, int dpi, HFONT font) {
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
   bool all = true;
   for (size_t i = 0; i < count; ++i) {
-    const ControlSpec& spec = specs[i];
-    std::wstring text = spec.text ? GbkToWide(spec.text) : std::wstring();
-    HWND control = CreateWindowExW(0, spec.className, text.c_str(), spec.style | WS_CHILD | WS_VISIBLE,
-                                   ScaleForDpi(spec.rect.x, dpi), ScaleForDpi(spec.rect.y, dpi),
-                                   ScaleForDpi(spec.rect.width, dpi), ScaleForDpi(spec.rect.height, dpi), parent,
-                                   reinterpret_cast<HMENU>(INT_PTR(spec.id)), instance, nullptr);
+    const ControlEntry& entry = entries[i];
+    std::wstring text = entry.text ? GbkToWide(entry.text) : std::wstring();
+    HWND control = CreateWindowExW(0, entry.className, text.c_str(), entry.style | WS_CHILD | WS_VISIBLE,
+                                   ScaleForDpi(entry.rect.x, dpi), ScaleForDpi(entry.rect.y, dpi),
+                                   ScaleForDpi(entry.rect.width, dpi), ScaleForDpi(entry.rect.height, dpi), parent,
+                                   reinterpret_cast<HMENU>(INT_PTR(entry.id)), instance, nullptr);
     if (!control) {
       all = false;
       continue;
@@ -43,11 +43,11 @@ bool CreateControls(HWND parent, const ControlSpec* specs, size_t count, int dpi
   return all;
 }
 
-void PlaceControls(HWND parent, const ControlSpec* specs, size_t count, int dpi, HFONT font) {
+void PlaceControls(HWND parent, const ControlEntry* entries, size_t count, int dpi, HFONT font) {
   for (size_t i = 0; i < count; ++i) {
-    HWND control = GetDlgItem(parent, specs[i].id);
+    HWND control = GetDlgItem(parent, entries[i].id);
     if (!control) continue;
-    MoveToDesignRect(control, specs[i].rect, dpi);
+    MoveToDesignRect(control, entries[i].rect, dpi);
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
 }

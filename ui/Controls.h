@@ -9,7 +9,7 @@ struct DesignRect {
   int x, y, width, height;  // client coordinates at 96 dpi
 };
 
-struct ControlSpec {
+struct ControlEntry {
   int id;
   const wchar_t* className;  // WC_BUTTONW, WC_EDITW, ... or a registered class of ours
   DWORD style;               // WS_CHILD | WS_VISIBLE are always added
@@ -23,7 +23,7 @@ HFONT CreateMessageFont(int dpi);
 // Window thread. Creates every control of the table inside `parent`, at its rect scaled for
 // `dpi`, with `font` when given. False when any control could not be created (those that
 // could are kept and destroyed with the parent).
-bool CreateControls(HWND parent, const ControlSpec* specs, size_t count, int dpi, HFONT font);
+bool CreateControls(HWND parent, const ControlEntry* entries, size_t count, int dpi, HFONT font);
 
 // Moves the table's controls to their rects for a new `dpi` and gives them `font`.
-void PlaceControls(HWND parent, const ControlSpec* specs, size_t count, int dpi, HFONT font);
+void PlaceControls(HWND parent, const ControlEntry* entries, size_t count, int dpi, HFONT font);

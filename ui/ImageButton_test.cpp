@@ -15,7 +15,7 @@ namespace {
 
 enum { kPictureButton = 300, kLabel, kOtherButton };
 
-const ControlSpec kControls[] = {
+const ControlEntry kControls[] = {
     {kPictureButton, WC_BUTTONW, BS_OWNERDRAW | WS_TABSTOP, {20, 20, 48, 32}, nullptr},
     {kLabel, WC_STATICW, SS_LEFT, {80, 28, 70, 16}, "图片按钮"},
     {kOtherButton, WC_BUTTONW, BS_PUSHBUTTON, {160, 20, 60, 32}, "其他"},

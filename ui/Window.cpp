@@ -85,10 +85,10 @@ void WindowBase::EndModal(int result) {
 
 int WindowBase::Scale(int value) const { return ScaleForDpi(value, dpi_); }
 
-bool WindowBase::CreateControlTable(const ControlSpec* specs, size_t count) {
-  controls_ = specs;
+bool WindowBase::CreateControlTable(const ControlEntry* entries, size_t count) {
+  controls_ = entries;
   controlCount_ = count;
-  return ::CreateControls(hwnd_, specs, count, dpi_, font_);
+  return ::CreateControls(hwnd_, entries, count, dpi_, font_);
 }
 
 void WindowBase::OnClose() {

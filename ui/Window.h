@@ -37,8 +37,8 @@ class WindowBase {
  protected:
   // Creates the table's controls scaled for this window; they follow later DPI changes.
   template <size_t N>
-  bool CreateControls(const ControlSpec (&specs)[N]) { return CreateControlTable(specs, N); }
-  bool CreateControlTable(const ControlSpec* specs, size_t count);
+  bool CreateControls(const ControlEntry (&entries)[N]) { return CreateControlTable(entries, N); }
+  bool CreateControlTable(const ControlEntry* entries, size_t count);
 
   // Handlers. Those returning bool return true when they handled the message; otherwise the
   // default handling runs.
@@ -60,7 +60,7 @@ class WindowBase {
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
   HFONT font_ = nullptr;
-  const ControlSpec* controls_ = nullptr;
+  const ControlEntry* controls_ = nullptr;
   size_t controlCount_ = 0;
   bool modalRunning_ = false;
   int modalResult_ = IDCANCEL;

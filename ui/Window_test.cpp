@@ -16,7 +16,7 @@ namespace {
 
 enum { kAccountLabel = 10, kAccountEdit, kLoginButton, kRememberCheck };
 
-const ControlSpec kLoginControls[] = {
+const ControlEntry kLoginControls[] = {
     {kAccountLabel, WC_STATICW, SS_LEFT, {12, 10, 60, 16}, "账号："},
     {kAccountEdit, WC_EDITW, WS_BORDER | ES_AUTOHSCROLL, {76, 8, 120, 20}, "你好，世界"},
     {kLoginButton, WC_BUTTONW, BS_PUSHBUTTON, {200, 60, 75, 25}, "登录"},
@@ -40,12 +40,12 @@ void ExpectRect(const RECT& rect, int left, int top, int right, int bottom, cons
 }
 
 void ExpectControlsAt(HWND parent, int dpi) {
-  for (const ControlSpec& spec : kLoginControls) {
-    HWND control = GetDlgItem(parent, spec.id);
-    ASSERT_NE(control, nullptr) << spec.id;
-    const DesignRect& r = spec.rect;
+  for (const ControlEntry& entry : kLoginControls) {
+    HWND control = GetDlgItem(parent, entry.id);
+    ASSERT_NE(control, nullptr) << entry.id;
+    const DesignRect& r = entry.rect;
     ExpectRect(ChildRect(control), ScaleForDpi(r.x, dpi), ScaleForDpi(r.y, dpi), ScaleForDpi(r.x + r.width, dpi),
-               ScaleForDpi(r.y + r.height, dpi), "control " + std::to_string(spec.id) + " at dpi " + std::to_string(dpi));
+               ScaleForDpi(r.y + r.height, dpi), "control " + std::to_string(entry.id) + " at dpi " + std::to_string(dpi));
   }
 }
 
@@ -95,7 +95,7 @@ TEST(ControlTable, FollowsTheWindowToAMonitorOfAnotherDpi) {
 // width, and a button kept at the right edge.
 enum { kTree = 20, kStatus, kList, kLabel, kRowFirst, kRowSecond, kRowThird, kCloseButton };
 
-const ControlSpec kMainControls[] = {
+const ControlEntry kMainControls[] = {
     {kTree, WC_STATICW, SS_BLACKFRAME, {0, 0, 10, 10}, nullptr},
     {kStatus, WC_STATICW, SS_BLACKFRAME, {0, 0, 10, 10}, nullptr},
     {kList, WC_STATICW, SS_BLACKFRAME, {0, 0, 10, 10}, nullptr},

@@ -17,7 +17,7 @@ const char kSponsorText[] =
     "感谢您使用Zuvo机器人！\r\n\r\nZuvo机器人由Zuvo 开发组在业余时间编写和维护，免费提供给大家使用。"
     "如果它对您有帮助，欢迎赞助我们，让它走得更远。";
 
-const ControlSpec kAboutControls[] = {
+const ControlEntry kAboutControls[] = {
     {IDC_ABOUT_CLOSE, WC_BUTTONW, BS_OWNERDRAW, {341, 0, 39, 20}, nullptr},
     {IDC_ABOUT_HEADING, WC_STATICW, SS_NOPREFIX, {20, 16, 220, 26}, "关于ZuvoRobot"},
     {IDC_ABOUT_VERSION, WC_STATICW, SS_NOPREFIX, {250, 22, 100, 18}, nullptr},

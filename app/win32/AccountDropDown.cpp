@@ -7,7 +7,7 @@
 
 namespace {
 
-const ControlSpec kDropDownControls[] = {
+const ControlEntry kDropDownControls[] = {
     {AccountDropDown::kListId, WC_LISTVIEWW,
      LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, {0, 0, 192, 168}, nullptr},
 };

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kPictureWidth = 130, kPictureHeight = 53;
 
-const ControlSpec kCaptchaControls[] = {
+const ControlEntry kCaptchaControls[] = {
     {IDC_CAPTCHA_LABEL, WC_STATICW, SS_LEFT, {12, 12, 276, 18}, "为了您的账号安全，本次登录需要验证。"},
     {IDC_CAPTCHA_PICTURE, WC_STATICW, SS_BITMAP | SS_CENTERIMAGE | WS_BORDER, {12, 38, kPictureWidth, kPictureHeight}, nullptr},
     {IDC_CAPTCHA_ENTRY, WC_EDITW, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, {154, 50, 134, 24}, nullptr},

@@ -5,7 +5,7 @@
 
 namespace {
 
-const ControlSpec kOfflineControls[] = {
+const ControlEntry kOfflineControls[] = {
     {IDC_OFFLINE_CLOSE, WC_BUTTONW, BS_OWNERDRAW, {299, 0, 39, 20}, nullptr},
     {IDC_OFFLINE_HEADING, WC_STATICW, SS_NOPREFIX, {16, 12, 200, 22}, "下线通知"},
     {IDC_OFFLINE_TEXT, WC_STATICW, SS_NOPREFIX, {24, 42, 300, 112},

@@ -29,7 +29,7 @@ const char kTrayTip[] = "Zuvo机器人";
 const COLORREF kPanelColour = RGB(236, 244, 252);
 
 // The status picture sits on the status menu button: it comes first so that it stays on top.
-const ControlSpec kLoginControls[] = {
+const ControlEntry kLoginControls[] = {
     {IDC_LOGIN_PROGRESS, WC_STATICW, SS_CENTER | SS_CENTERIMAGE, {41, 192, 352, 92}, nullptr},
     {IDC_LOGIN_ACCOUNT, WC_EDITW, ES_AUTOHSCROLL | WS_TABSTOP, {142, 197, 163, 28}, nullptr},
     {IDC_LOGIN_ACCOUNT_ARROW, WC_BUTTONW, BS_OWNERDRAW, {305, 199, 22, 25}, nullptr},

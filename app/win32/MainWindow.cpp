@@ -34,7 +34,7 @@ constexpr int kSplitterHeight = 4;
 const char* const kTabTitles[MainWindow::kTabCount] = {"好友", "群组", "消息", "插件"};
 const char* const kStatusItems[] = {"我在线上", "Q我吧", "离开", "忙碌", "请勿打扰", "隐身", "离线"};
 
-const ControlSpec kMainControls[] = {
+const ControlEntry kMainControls[] = {
     {IDC_MAIN_TABS, WC_TABCONTROLW, WS_CLIPSIBLINGS, {0, 88, 552, 248}, nullptr},
     {IDC_MAIN_AVATAR, WC_STATICW, SS_BITMAP | SS_CENTERIMAGE, {6, 8, 42, 42}, nullptr},
     {IDC_MAIN_STATUS_BUTTON, WC_BUTTONW, BS_OWNERDRAW | WS_CLIPSIBLINGS, {50, 8, 38, 22}, nullptr},

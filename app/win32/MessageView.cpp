@@ -9,11 +9,11 @@
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnEntry {
   const char* title;
   int width;  // at 96 dpi; the last column is fitted
 };
-const ColumnSpec kColumns[] = {{"消息标题", 70}, {"消息时间", 110}, {"消息内容", 300}};
+const ColumnEntry kColumns[] = {{"消息标题", 70}, {"消息时间", 110}, {"消息内容", 300}};
 
 }  // namespace
 

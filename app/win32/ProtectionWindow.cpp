@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kPictureSize = 128;
 
-const ControlSpec kProtectionControls[] = {
+const ControlEntry kProtectionControls[] = {
     {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 26, kPictureSize, kPictureSize}, nullptr},
     {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 74, 150, 32}, "立即恢复使用"},
 };

@@ -21,7 +21,7 @@ enum ControlId {
   kTrayOpen = 401, kTrayExit,
 };
 
-const ControlSpec kControls[] = {
+const ControlEntry kControls[] = {
     {kEdit, WC_EDITW, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {10, 10, 160, 22}, "初始文字"},
     {kCountButton, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, {180, 10, 70, 24}, "计数"},
     {kOptionCheck, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, {260, 12, 80, 20}, "选项"},
