@@ -48,9 +48,7 @@ class SimMainSession : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(SimBaseUrl().empty()) << "run through tools/with-sim";
     UinBookLink::SetLibraryPath(RunDirectory() + UINBOOK_RELATIVE_PATH);
-    SimPost("/__sim/reset", "{}");
-    SimPost("/__sim/poll_hold", R"({"seconds":1})");
-    SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
+    SimResetWithTesterAccount();
     SimPost("/__sim/friends", R"({"uin":"2001","qq":"20001","nick":"Tom","markname":"","category":0,"vip":false})");
     ASSERT_TRUE(CreateFolderTree(run.path() + "\\Thesaurus"));
     ASSERT_TRUE(ReplaceWholeFile(run.path() + "\\Thesaurus\\问候.zc", "#你好\r\n你好呀\r\n"));

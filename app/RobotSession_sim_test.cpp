@@ -24,9 +24,7 @@ bool HasRow(const MessageLog& log, const std::string& content) {
 TEST(RobotSession, EveryKindIsAnsweredFromAThesaurus) {
   ASSERT_FALSE(SimBaseUrl().empty()) << "run through tools/with-sim";
   UinBookLink::SetLibraryPath(RunDirectory() + UINBOOK_RELATIVE_PATH);
-  SimPost("/__sim/reset", "{}");
-  SimPost("/__sim/poll_hold", R"({"seconds":1})");
-  SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
+  SimResetWithTesterAccount();
   SimPost("/__sim/friends", R"({"uin":"2001","qq":"20001","nick":"Tom","markname":"","category":0,"vip":false})");
   SimPost("/__sim/friends", R"({"uin":"2002","qq":"20002","nick":"Ann","markname":"","category":0,"vip":false})");
   SimPost("/__sim/groups", R"({"gid":"3001","code":"4001","number":"50001","name":"Fans","markname":""})");

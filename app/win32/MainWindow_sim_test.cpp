@@ -81,9 +81,7 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(SimBaseUrl().empty()) << "run through tools/with-sim";
     UinBookLink::SetLibraryPath(RunDirectory() + UINBOOK_RELATIVE_PATH);
-    SimPost("/__sim/reset", "{}");
-    SimPost("/__sim/poll_hold", R"({"seconds":1})");
-    SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
+    SimResetWithTesterAccount();
     SimPost("/__sim/categories", R"({"owner":"10001","index":1,"name":)" + SimJsonText("同学") + "}");
     SimPost("/__sim/friends", R"({"uin":"2001","qq":"20001","nick":"Tom","markname":"","category":0,"vip":false})");
     SimPost("/__sim/friends",

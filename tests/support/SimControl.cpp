@@ -58,3 +58,9 @@ std::string SimJsonText(const std::string& gbk) {
   }
   return out + "\"";
 }
+
+void SimResetWithTesterAccount() {
+  SimPost("/__sim/reset", "{}");
+  SimPost("/__sim/poll_hold", R"({"seconds":1})");
+  SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
+}

@@ -15,6 +15,10 @@ std::string SimPost(const std::string& path, const std::string& jsonBody);
 // GET a control call and parse its JSON answer; a null value on failure.
 nlohmann::json SimGet(const std::string& path);
 
+// A fresh simulator with the account 10001 (password "pw", nick "Tester", no signature) whose
+// polls are answered after a second when nothing happens.
+void SimResetWithTesterAccount();
+
 // Every server role of the client at the simulator.
 ServiceAddresses SimServiceAddresses();
 
