@@ -6,16 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include <objidl.h>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
-
 #include "ui/Dpi.h"
 #include "ui/Picture.h"
 #include "ui/WideText.h"
+#include "zuvo/platform/File.h"
 
 void PumpPending() {
   MSG message;
@@ -107,32 +101,22 @@ void DialogAnswerer::Answer(DWORD threadId, int buttonId, Action act) {
 }
 
 std::string EncodeTestPicture(const wchar_t* mimeType, int width, int height, COLORREF colour) {
-  UINT count = 0, size = 0;
-  Gdiplus::GetImageEncodersSize(&count, &size);
-  std::vector<BYTE> buffer(size);
-  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (size == 0 || Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return std::string();
-  const CLSID* encoder = nullptr;
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpW(encoders[i].MimeType, mimeType) == 0) encoder = &encoders[i].Clsid;
-  }
-  if (!encoder) return std::string();
-  Gdiplus::Bitmap picture(width, height, PixelFormat24bppRGB);
-  Gdiplus::Graphics graphics(&picture);
-  graphics.Clear(Gdiplus::Color(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-  IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK) return std::string();
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   std::string bytes;
-  if (picture.Save(stream, encoder, nullptr) == Gdiplus::Ok) {
-    HGLOBAL memory = nullptr;
-    STATSTG stat = {};
-    if (GetHGlobalFromStream(stream, &memory) == S_OK && stream->Stat(&stat, STATFLAG_NONAME) == S_OK) {
-      const char* data = static_cast<const char*>(GlobalLock(memory));
-      if (data) bytes.assign(data, size_t(stat.cbSize.QuadPart));
-      GlobalUnlock(memory);
-    }
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all = {0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    SelectObject(memory, old);
+    bytes = EncodePicture(bitmap, mimeType);
+    DeleteObject(bitmap);
   }
-  stream->Release();
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
   return bytes;
 }
 
@@ -143,44 +127,11 @@ std::string SaveScreenshot(const std::string& name) {
   folder.resize(folder.find_last_of(L"\\/") + 1);
   folder += L"screenshots";
   CreateDirectoryW(folder.c_str(), nullptr);
-  std::wstring path = folder + L"\\" + GbkToWide(name) + L".bmp";
-
-  int width = GetSystemMetrics(SM_CXSCREEN);
-  int height = GetSystemMetrics(SM_CYSCREEN);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  bool saved = false;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DWORD rowBytes = (DWORD(width) * 3 + 3) & ~3u;
-    DWORD imageBytes = rowBytes * DWORD(height);
-    BITMAPFILEHEADER header = {};
-    header.bfType = 0x4D42;  // "BM"
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + imageBytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      saved = WriteFile(file, &header, sizeof header, &written, nullptr) &&
-              WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr) &&
-              WriteFile(file, pixels, imageBytes, &written, nullptr);
-      CloseHandle(file);
-    }
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return saved ? WideToGbk(path) : std::string();
+  std::string path = WideToGbk(folder) + "\\" + name + ".png";
+  HBITMAP screen = GrabScreen({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  std::string bytes = screen ? EncodePicture(screen, L"image/png") : std::string();
+  if (screen) DeleteObject(screen);
+  return !bytes.empty() && ReplaceWholeFile(path, bytes) ? path : std::string();
 }
 
 namespace {

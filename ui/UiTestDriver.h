@@ -50,6 +50,6 @@ class DialogAnswerer {
 // GDI+ (which must be started); empty on failure.
 std::string EncodeTestPicture(const wchar_t* mimeType, int width, int height, COLORREF colour);
 
-// Saves the screen as a BMP file in the test program's folder, under screenshots\; returns
+// Saves the screen as a PNG file in the test program's folder, under screenshots\; returns
 // the file's path (empty on failure).
 std::string SaveScreenshot(const std::string& name);

@@ -4,7 +4,6 @@
 #include "app/win32/Pictures.h"
 
 #include <objidl.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +16,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+#include "ui/Picture.h"
 #include "ui/WideText.h"
 
 namespace {
@@ -577,41 +577,5 @@ HBITMAP ProtectionPicture(int width, int height) {
 }
 
 std::string RecompressAsJpeg(const std::string& bytes, int quality) {
-  if (bytes.empty() || bytes.size() > 0x7fffffff) return std::string();
-  IStream* input = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), UINT(bytes.size()));
-  if (!input) return std::string();
-  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromStream(input));
-  input->Release();
-  if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return std::string();
-  UINT count = 0, size = 0;
-  Gdiplus::GetImageEncodersSize(&count, &size);
-  std::vector<BYTE> buffer(size);
-  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (size == 0 || Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return std::string();
-  const CLSID* jpeg = nullptr;
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpW(encoders[i].MimeType, L"image/jpeg") == 0) jpeg = &encoders[i].Clsid;
-  }
-  if (!jpeg) return std::string();
-  ULONG level = ULONG(quality);
-  Gdiplus::EncoderParameters parameters = {};
-  parameters.Count = 1;
-  parameters.Parameter[0].Guid = Gdiplus::EncoderQuality;
-  parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-  parameters.Parameter[0].NumberOfValues = 1;
-  parameters.Parameter[0].Value = &level;
-  IStream* output = nullptr;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, &output) != S_OK) return std::string();
-  std::string result;
-  if (picture->Save(output, jpeg, &parameters) == Gdiplus::Ok) {
-    HGLOBAL memory = nullptr;
-    STATSTG stat = {};
-    if (GetHGlobalFromStream(output, &memory) == S_OK && output->Stat(&stat, STATFLAG_NONAME) == S_OK) {
-      const char* data = static_cast<const char*>(GlobalLock(memory));
-      if (data) result.assign(data, size_t(stat.cbSize.QuadPart));
-      GlobalUnlock(memory);
-    }
-  }
-  output->Release();
-  return result;
+  return RecodePicture(bytes.data(), bytes.size(), L"image/jpeg", quality);
 }
