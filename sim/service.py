@@ -140,6 +140,8 @@ def login(st, req):
             return fail("3", qq)
         if account.protected:
             return fail("19", qq)
+        if account.refusal:
+            return ptui_cb("10", account.refusal, qq)
         ptsig = new_hex(44)
         skey = "@" + new_hex(9)
         st.tickets[ptsig] = (qq, skey)

@@ -24,6 +24,7 @@ class Account:
         self.captcha = bool(body.get("captcha", False))
         self.captcha_code = text_field(body, "captcha_code") or "ABCD"
         self.protected = bool(body.get("protected", False))
+        self.refusal = text_field(body, "refusal")
         self.categories = []
         self.friends = []
         self.groups = []

@@ -1,5 +1,6 @@
 """The windowed robot under Wine for people to look at: `screenshots` writes small PNG pictures
-of every window that exists so far, `demo` runs the main-job demo through the windows. Both
+of every window that exists so far, `demo` runs the main-job demo through the windows, `timing`
+reports how long the windows take to come with a small and with a large contact list. All
 drive ZuvoRobot.exe with the end-to-end tests' driver (tests/e2e/windows.py)."""
 import os
 import shutil
@@ -103,6 +104,9 @@ def screenshots(folder):
             sim.post("kick", {"owner": harness.ACCOUNT["qq"]})
             offline = robot.try_window("被迫下线", 30)
             session.shot("forced-offline", offline["hwnd"]) if offline else missing("no forced-offline window")
+        # The first robot ends so that none of its windows stands in front of the next one.
+        robot.process.kill()
+        robot.process.wait(30)
         # The protection window comes at a login of a protected account.
         sim.post("accounts", dict(harness.ACCOUNT, protected=True))
         robot = Robot(session, session.make_robot_run_directory(sim.url))
@@ -161,8 +165,57 @@ def demo(folder):
         session.doCleanups()
 
 
+def add_large_contact_list(sim, categories=30, friends=3000, groups=500):
+    for index in range(1, categories):
+        sim.post("categories", {"index": index, "sort": index, "name": "分组%d" % index})
+    for n in range(friends):
+        sim.post("friends", {"uin": str(100000 + n), "qq": str(200000 + n), "nick": "好友%d" % n,
+                             "markname": "", "category": n % categories, "vip": False})
+    for n in range(groups):
+        sim.post("groups", {"gid": str(300000 + n), "code": str(400000 + n), "number": str(500000 + n),
+                            "name": "群%d" % n, "markname": ""})
+
+
+def timing(_folder):
+    """Seconds from the program's start to its login window, and from "登 录" to the main
+    window, for the demo account and for one with 3,000 friends in 30 categories and 500
+    groups, in one run so that the two can be compared."""
+    if not os.path.exists(windows.ROBOT):
+        print("ZuvoRobot.exe is not built yet.")
+        return 1
+    session = Session("")
+    try:
+        for name, large in (("small (2 friends, 1 group)", False), ("large (3000 friends, 30 categories, 500 groups)", True)):
+            sim = harness.Simulator(session)
+            sim.add_demo_account()
+            if large:
+                add_large_contact_list(sim)
+            run = session.make_robot_run_directory(sim.url)
+            started = time.monotonic()
+            robot = Robot(session, run)
+            robot.window()
+            shown = time.monotonic()
+            login = robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
+            pressed = time.monotonic()
+            main = robot.try_window(MAIN_TITLE, 120)
+            opened = time.monotonic()
+            if not main or not login:
+                print("%s: no main window" % name)
+                return 1
+            print("%s: start to login window %.2f s, 登 录 to main window %.2f s"
+                  % (name, shown - started, opened - pressed), flush=True)
+            robot.process.kill()
+            robot.process.wait(30)
+        return 0
+    finally:
+        session.doCleanups()
+
+
 def main():
     what = sys.argv[1]
+    if what == "timing":
+        os.environ.pop("DISPLAY", None)
+        return timing("")
     if what == "screenshots":
         os.environ.pop("DISPLAY", None)  # always the same private screen
     folder = sys.argv[2] if len(sys.argv) > 2 else ""

@@ -87,8 +87,17 @@ class LoginWindow::WorkerView : public LoginView {
     LoginWindow& window = window_;
     RunOnWindowThreadAndWait(poster_, [&window] { window.OpenAccountProtectionNow(); });
   }
-  // A login runs before any main window exists: there is no one to notify.
-  void SendKickNotification(int) override {}
+  // No main window exists yet, so the login window shows what the kick means: the account is
+  // in use elsewhere (the forced-offline window, whose "重新登录" logs in again) or suspected
+  // stolen (the protection window).
+  void SendKickNotification(int value) override {
+    if (value == 1) {
+      OpenAccountProtection();
+    } else if (value == 0) {
+      LoginWindow& window = window_;
+      poster_.Post([&window] { window.OpenForcedOfflineNow(); });
+    }
+  }
 
  private:
   LoginWindow& window_;
@@ -623,6 +632,18 @@ void LoginWindow::OpenAccountProtectionNow() {
   ProtectionWindow protection(program_.client.Addresses(), program_.store.account.qqNumber);
   protection.Run(Handle());
   if (Handle()) ShowWindow(Handle(), SW_SHOW);
+}
+
+void LoginWindow::OpenForcedOfflineNow() {
+  if (forcedOffline_ && forcedOffline_->Handle()) return;
+  // After its button's click has returned: the window goes before the new login starts.
+  forcedOffline_ = std::make_unique<ForcedOfflineWindow>(program_.client.Addresses(), [this] {
+    jobs_.Poster().Post([this] {
+      if (forcedOffline_) forcedOffline_->Close();
+      StartLogin();
+    });
+  });
+  forcedOffline_->Open(Handle());
 }
 
 void LoginWindow::HandOverToMainWindow(LoadedContacts contacts) {

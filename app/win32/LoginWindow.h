@@ -11,6 +11,7 @@
 #include "app/LoginFormView.h"
 #include "app/win32/AccountDropDown.h"
 #include "app/win32/CaptchaWindow.h"
+#include "app/win32/ForcedOfflineWindow.h"
 #include "app/win32/MainWindow.h"
 #include "ui/ImageButton.h"
 #include "ui/TrayIcon.h"
@@ -91,6 +92,7 @@ class LoginWindow : public WindowBase, private LoginFormView {
   void ShowProgressNow(const std::string& text);
   void SetLoginButtonNow(const std::string& caption, bool enabled);
   void OpenAccountProtectionNow();
+  void OpenForcedOfflineNow();
   void HandOverToMainWindow(LoadedContacts contacts);
 
   ProgramState& program_;
@@ -114,5 +116,6 @@ class LoginWindow : public WindowBase, private LoginFormView {
   std::thread loginThread_;
   std::atomic<bool> loginFinished_{true};
   std::unique_ptr<WindowCaptchaPrompt> captcha_;
+  std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
   WindowJobs jobs_;  // last: closed first, before the members its jobs use
 };

@@ -252,29 +252,34 @@ TEST(LoginWindow, FailedLoginsShowTheirMessageAndReturnToIdle) {
   }
 }
 
-// Another thread's visible top-level window titled `title` other than `other`; waited for (the
-// window thread keeps running its messages meanwhile). Null at the deadline.
-HWND WaitForTitledWindow(DWORD threadId, const char* title, HWND other = nullptr) {
+// The thread's visible top-level window titled `title` other than `other`, or null. Searched
+// by thread: other test programs may show windows of the same title on the same screen.
+HWND FindThreadWindow(DWORD threadId, const char* title, HWND other = nullptr) {
   struct Search {
     std::wstring title;
     HWND other;
     HWND found;
   } search = {GbkToWide(title), other, nullptr};
-  const ULONGLONG deadline = GetTickCount64() + kHungTestMs;
-  while (!search.found && GetTickCount64() < deadline) {
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          wchar_t text[64] = {};
-          GetWindowTextW(window, text, 64);
-          if (window != s->other && IsWindowVisible(window) && s->title == text) s->found = window;
-          return s->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(10);
-  }
+  EnumThreadWindows(
+      threadId,
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t text[64] = {};
+        GetWindowTextW(window, text, 64);
+        if (window != s->other && IsWindowVisible(window) && s->title == text) s->found = window;
+        return s->found == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Another thread's window as above, waited for (the window thread keeps running its messages
+// meanwhile). Null at the deadline.
+HWND WaitForTitledWindow(DWORD threadId, const char* title, HWND other = nullptr) {
+  const ULONGLONG deadline = GetTickCount64() + kHungTestMs;
+  HWND found = nullptr;
+  while (!(found = FindThreadWindow(threadId, title, other)) && GetTickCount64() < deadline) Sleep(10);
+  return found;
 }
 
 // Runs `drive` on a thread of its own while this thread runs the window's messages until
@@ -357,6 +362,41 @@ TEST(LoginWindow, AProtectedAccountShowsTheProtectionWindowThenTheLoginWindow) {
   EXPECT_EQ(button, "立即恢复使用");
   EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
   EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
+}
+
+TEST(LoginWindow, ALoginRefusedWithAKickTextShowsWhatTheKickMeans) {
+  // In use elsewhere: the forced-offline window, whose "重新登录" logs in again.
+  {
+    ResetSimulator(",\"refusal\":" + SimJsonText("您的帐号在另一地点登录，您已被迫下线。"));
+    OpenLogin login(FreshRunDirectory());
+    StartLogin(login, "10001", "pw");
+    ASSERT_TRUE(login.WaitIdle());
+    HWND offline = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (offline = FindThreadWindow(GetCurrentThreadId(), "被迫下线")) != nullptr; }));
+    EXPECT_EQ(GetWindow(offline, GW_OWNER), login.window.Handle());
+    EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
+    EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
+    SendMessageW(offline, WM_COMMAND, IDC_OFFLINE_RELOGIN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(offline) && SimRequests("/login") == 2; }));
+    ASSERT_TRUE(login.WaitIdle());
+    EXPECT_EQ(gHandOvers, 0);
+  }
+  // Suspected stolen: the protection window, then the login window again.
+  {
+    ResetSimulator(",\"refusal\":" + SimJsonText("您的QQ帐号疑似被盗，请修改密码。"));
+    OpenLogin login(FreshRunDirectory());
+    StartLogin(login, "10001", "pw");
+    bool protectionShown = false;
+    DriveWhileLoginRuns(login, [&](DWORD windowThread) {
+      HWND protection = WaitForTitledWindow(windowThread, kProtectionTitle);
+      if (!protection) return;
+      protectionShown = true;
+      PostMessageW(protection, WM_CLOSE, 0, 0);
+    });
+    EXPECT_TRUE(protectionShown);
+    EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
+    EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
+  }
 }
 
 TEST(LoginWindow, RememberedPasswordIsSavedAndAutoLoginLogsInAtStart) {

@@ -157,7 +157,9 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::OnCreate() {
   if (!CreateControls(kMainControls) || !messages_.Create(Handle(), IDC_MAIN_MESSAGE_VIEW)) return false;
-  SetWindowPos(Control(IDC_MAIN_TABS), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The tab buttons stand in for the tab row: the tab control keeps the selection, hidden,
+  // and its pages take its whole rectangle.
+  ShowWindow(Control(IDC_MAIN_TABS), SW_HIDE);
   SendMessageW(messages_.Handle(), WM_SETFONT, WPARAM(Font()), FALSE);
   for (int tab = 0; tab < kTabCount; ++tab) {
     std::wstring title = GbkToWide(kTabTitles[tab]);
@@ -313,8 +315,7 @@ void MainWindow::OnSize(int clientWidth, int clientHeight) {
   RECT tabs = {0, buttonRow.bottom, clientWidth, clientHeight - Scale(25)};
   if (tabs.bottom < tabs.top) tabs.bottom = tabs.top;
   MoveControl(Control(IDC_MAIN_TABS), tabs);
-  RECT page = tabs;
-  TabCtrl_AdjustRect(Control(IDC_MAIN_TABS), FALSE, &page);
+  const RECT& page = tabs;
   MoveControl(Control(IDC_MAIN_FRIEND_TREE), page);
   MoveControl(Control(IDC_MAIN_GROUP_TREE), page);
   MoveControl(messages_.Handle(), page);

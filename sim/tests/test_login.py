@@ -58,6 +58,7 @@ class HandshakeTest(SimTest):
             ({}, {"password": "wrong"}, "3", "您输入的帐号或密码不正确"),
             ({"captcha": True, "captcha_code": "WXYZ"}, {"typed": "abcd"}, "4", "您输入的验证码不正确"),
             ({"protected": True}, {}, "19", "您的帐号暂时无法登录"),
+            ({"refusal": "您的QQ帐号疑似被盗"}, {}, "10", "您的QQ帐号疑似被盗"),
             ({}, {"drop_cookies": True}, "24", "禁用cookies"),
         ]
         for number, (extra, kwargs, code, words) in enumerate(cases):
