@@ -202,8 +202,10 @@ def timing(_folder):
             if not main or not login:
                 print("%s: no main window" % name)
                 return 1
-            print("%s: start to login window %.2f s, 登 录 to main window %.2f s"
-                  % (name, shown - started, opened - pressed), flush=True)
+            tree = session.driver("tree", window=main["hwnd"], **{"class": "SysTreeView32"})["items"]
+            print("%s: start to login window %.2f s, 登 录 to main window %.2f s (its tree: %d categories, %d friends)"
+                  % (name, shown - started, opened - pressed, len(tree), sum(len(c["children"]) for c in tree)),
+                  flush=True)
             robot.process.kill()
             robot.process.wait(30)
         return 0
