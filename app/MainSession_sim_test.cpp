@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "SimControl.h"
@@ -70,10 +71,13 @@ class SimMainSession : public ::testing::Test {
     ToggleRobot(*session.robot);
   }
 
-  size_t RowsWith(const std::string& content) const {
-    size_t count = 0;
-    for (const LogRow& row : session.log.Rows()) count += row.content == content;
-    return count;
+  // Counts the rows added since the last call only: a plug-in thread adds thousands of rows a
+  // second, and reading the whole log at every poll made the test crawl.
+  size_t RowsWith(const std::string& content) {
+    std::vector<LogRow> added;
+    counted_ = session.log.CopyRowsAfter(counted_, &added);
+    for (const LogRow& row : added) ++rowCounts_[row.content];
+    return rowCounts_[content];
   }
 
   PluginRunDirectory run;
@@ -82,6 +86,10 @@ class SimMainSession : public ::testing::Test {
   QuietView view;
   MainSession session{client, store, view};
   LoadedContacts contacts;
+
+ private:
+  uint64_t counted_ = 0;
+  std::map<std::string, size_t> rowCounts_;
 };
 
 TEST_F(SimMainSession, ASecondSetUpReplacesTheEngineOnlyOnceNoThreadIsInsideIt) {
@@ -101,7 +109,9 @@ TEST_F(SimMainSession, ASecondSetUpReplacesTheEngineOnlyOnceNoThreadIsInsideIt) 
       addLogLine("插件线程", "行");
       getNumber(0, "2001");
       if (i % 100 == 0) sendMessage(0, "2001", "", "插件说");
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // Under Wine a shorter sleep returns at once: the thread spun, and its sends piled up
+      // faster than they went out.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   const std::string received = "接收至：20001：内容：你好";
