@@ -36,6 +36,8 @@ struct RunningDownload {
 
 namespace {
 
+constexpr int64_t kLongestUnwrittenMs = 250;
+
 // The value of the header `name` (any case) in a raw header block; empty when absent.
 std::string HeaderValue(const std::string& headers, const std::string& name) {
   size_t lineStart = 0;
@@ -128,6 +130,7 @@ bool FetchOnce(RunningDownload* run, size_t index) {
     buffer.clear();
   };
   bool headChecked = false;
+  int64_t flushDue = SteadyMilliseconds() + kLongestUnwrittenMs;
   request.bodySink = [&](const RawHttpResponse& head, std::string_view piece) {
     if (run->stopping) return false;
     if (!headChecked) {
@@ -143,7 +146,11 @@ bool FetchOnce(RunningDownload* run, size_t index) {
       piece = piece.substr(0, size_t(std::max<int64_t>(0, std::min<int64_t>(room, int64_t(piece.size())))));
     }
     buffer.append(piece);
-    if (int64_t(buffer.size()) >= run->task.settings.writeBufferBytes) flush();
+    // A slow server still shows progress: what came is written at least a few times a second.
+    if (int64_t(buffer.size()) >= run->task.settings.writeBufferBytes || SteadyMilliseconds() >= flushDue) {
+      flush();
+      flushDue = SteadyMilliseconds() + kLongestUnwrittenMs;
+    }
     return !writeFailed;
   };
   RawHttpResponse response;

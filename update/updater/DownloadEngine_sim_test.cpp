@@ -216,6 +216,18 @@ TEST_F(DownloadEngineTest, PackageCutShortIsFetchedAgainFromWhereItStopped) {
   EXPECT_EQ(asked[1], "bytes=50000-99999") << "the half that came is kept";
 }
 
+TEST_F(DownloadEngineTest, SlowServerShowsProgressBeforeTheWriteBufferFills) {
+  ASSERT_TRUE(SimServePackage(Package(20000, 6), 4000));
+  EventLog log;
+  DownloadEngine engine;
+  DownloadTask task = Task(&log);
+  task.settings.connections = 1;
+  task.settings.writeBufferBytes = int64_t(1) << 30;
+  ASSERT_TRUE(engine.AddTask(task));
+  ASSERT_TRUE(WaitUntil([&] { return engine.BytesDone() > 0 || log.finished; }));
+  EXPECT_FALSE(log.finished) << "bytes were counted only at the end";
+}
+
 TEST_F(DownloadEngineTest, AddressThatDoesNotAnswerReportsNothingAndStops) {
   EventLog log;
   DownloadEngine engine;

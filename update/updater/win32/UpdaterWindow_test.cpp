@@ -131,7 +131,6 @@ class UpdaterWindowTest : public ::testing::Test {
     options.runDirectory = folder_;
     options.settings = UpdateTaskSettings();
     options.settings.retryDelayMs = 100;
-    options.settings.writeBufferBytes = 4096;  // figures move soon at the slow rates used here
     options.openAddress = [this](const std::string& address) {
       opened_ = address;
       return true;
