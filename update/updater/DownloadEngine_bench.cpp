@@ -1,6 +1,9 @@
 // Download speed on loopback against the simulator (run through tools/with-sim): one plain
 // GET of the package next to the engine with one and with four connections. Prints figures;
-// asserts nothing. Optional arguments: package size in MiB (default 16), rounds (default 3).
+// asserts nothing. Optional arguments: package size in MiB (default 8; the simulator takes
+// at most 11), rounds (default 3), and the simulator's rate limit per answer in bytes a
+// second (default 0: none), which shows what several connections gain on a server that
+// limits each of them.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -69,11 +72,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run through tools/with-sim\n");
     return 1;
   }
-  const size_t mebibytes = argc > 1 ? size_t(std::atoi(argv[1])) : 16;
+  const size_t mebibytes = argc > 1 ? size_t(std::atoi(argv[1])) : 8;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rate = argc > 3 ? std::atoi(argv[3]) : 0;
   const size_t size = mebibytes << 20;
   SimPost("/__sim/reset", "{}");
-  if (!SimServePackage(Package(size))) {
+  if (!SimServePackage(Package(size), rate)) {
     std::fprintf(stderr, "the simulator refused the package\n");
     return 1;
   }
@@ -91,12 +95,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "a download failed\n");
     return 1;
   }
-  auto rate = [&](int64_t ms) { return double(size) / 1048576.0 / (double(ms) / 1000.0); };
-  std::printf("package %zu MiB, median of %d rounds\n", mebibytes, rounds);
-  std::printf("plain GET        %6lld ms  %7.1f MiB/s\n", (long long)plainMs, rate(plainMs));
-  std::printf("engine, 1 conn.  %6lld ms  %7.1f MiB/s  (%.2f x plain)\n", (long long)oneMs, rate(oneMs),
+  auto speed = [&](int64_t ms) { return double(size) / 1048576.0 / (double(ms) / 1000.0); };
+  std::printf("package %zu MiB, rate limit %d bytes/s per answer (0: none), median of %d rounds\n", mebibytes, rate,
+              rounds);
+  std::printf("plain GET        %6lld ms  %7.1f MiB/s\n", (long long)plainMs, speed(plainMs));
+  std::printf("engine, 1 conn.  %6lld ms  %7.1f MiB/s  (%.2f x plain)\n", (long long)oneMs, speed(oneMs),
               double(plainMs) / double(oneMs));
-  std::printf("engine, 4 conn.  %6lld ms  %7.1f MiB/s  (%.2f x plain)\n", (long long)fourMs, rate(fourMs),
+  std::printf("engine, 4 conn.  %6lld ms  %7.1f MiB/s  (%.2f x plain)\n", (long long)fourMs, speed(fourMs),
               double(plainMs) / double(fourMs));
   return 0;
 }
