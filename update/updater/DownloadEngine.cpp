@@ -154,7 +154,8 @@ bool FetchOnce(RunningDownload* run, size_t index) {
     return !writeFailed;
   };
   RawHttpResponse response;
-  bool ok = PerformRawHttpRequest(request, &response);
+  // An answer without a body never reaches the sink: its status is checked here.
+  bool ok = PerformRawHttpRequest(request, &response) && response.status == (run->rangesAccepted ? 206 : 200);
   flush();  // what arrived before a failure is good as far as it goes
   if (ok && range.end < 0) range.end = range.start + range.done;  // the body's end is the package's end
   return ok && !writeFailed;
