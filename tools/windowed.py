@@ -2,6 +2,7 @@
 of every window that exists so far, `demo` runs the main-job demo through the windows, `timing`
 reports how long the windows take to come with a small and with a large contact list. All
 drive ZuvoRobot.exe with the end-to-end tests' driver (tests/e2e/windows.py)."""
+import base64
 import os
 import shutil
 import sys
@@ -76,6 +77,23 @@ def log_in(session, sim, robot, captcha_code=None):
     return main["hwnd"]
 
 
+def updater_screenshot(session, sim):
+    """The update window while the simulator serves a package slowly."""
+    if not os.path.exists(os.path.join(windows.RUN_DIR, "ZuvoUpdater.exe")):
+        return missing("ZuvoUpdater.exe is not built yet")
+    sim.post("update", {"package_base64": base64.b64encode(os.urandom(400000)).decode(), "rate": 8000})
+    run = session.make_robot_run_directory(sim.url)
+    before = set(session.driver("processes", name="ZuvoUpdater.exe")["pids"])
+    session.start_program(os.path.join(run, "ZuvoUpdater.exe"), cwd=run,
+                          args=(sim.url + "/update/zuvo.zip", "ZuvoRobot.exe"))
+    pids = harness.wait_until(lambda: set(session.driver("processes", name="ZuvoUpdater.exe")["pids"]) - before, 60)
+    window = session.driver.call("wait", pid=pids.pop(), title="Zuvo更新程序", timeout=30000) if pids else {}
+    if not window.get("ok"):
+        return missing("no update window")
+    time.sleep(4)  # the figures come after the first seconds of the download
+    session.shot("updater", window["hwnd"])
+
+
 def screenshots(folder):
     if not os.path.exists(windows.ROBOT):
         print("ZuvoRobot.exe is not built yet: no window to show.")
@@ -113,6 +131,7 @@ def screenshots(folder):
         robot.log_in(harness.ACCOUNT["qq"], harness.ACCOUNT["password"])
         protection = robot.try_window("QQ账号保护模式", 30)
         session.shot("protection", protection["hwnd"]) if protection else missing("no protection window")
+        updater_screenshot(session, sim)  # last: the updater ends every robot
     finally:
         session.doCleanups()
     return 0

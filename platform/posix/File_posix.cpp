@@ -144,3 +144,26 @@ bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries) {
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
+
+bool PositionedFile::Open(std::string_view path) {
+  Close();
+  handle_ = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  return handle_ != -1;
+}
+
+bool PositionedFile::WriteAt(int64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = pwrite(int(handle_), bytes.data(), bytes.size(), off_t(offset));
+    if (n < 0) return false;
+    bytes.remove_prefix(size_t(n));
+    offset += n;
+  }
+  return true;
+}
+
+bool PositionedFile::Resize(int64_t size) { return ftruncate(int(handle_), off_t(size)) == 0; }
+
+void PositionedFile::Close() {
+  if (handle_ != -1) close(int(handle_));
+  handle_ = -1;
+}

@@ -14,9 +14,24 @@ bool InitialiseCurl() {
   return initialised;
 }
 
-size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+// Where the body goes: into the response, or piece by piece to the request's sink.
+struct BodyTarget {
+  const RawHttpRequest* request;
+  RawHttpResponse* response;
+  CURL* curl;
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* context) {
+  BodyTarget* target = static_cast<BodyTarget*>(context);
+  if (!target->request->bodySink) {
+    target->response->body.append(data, size * count);
+    return size * count;
+  }
+  long status = 0;
+  curl_easy_getinfo(target->curl, CURLINFO_RESPONSE_CODE, &status);
+  target->response->status = int(status);
+  // Anything but the full count makes libcurl end the transfer with an error.
+  return target->request->bodySink(*target->response, std::string_view(data, size * count)) ? size * count : 0;
 }
 
 // Called for the headers of every response, redirects included: a new status line starts
@@ -96,7 +111,8 @@ bool PerformRawHttpRequest(const RawHttpRequest& request, RawHttpResponse* respo
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response->body);
+  BodyTarget bodyTarget{&request, response, curl};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyTarget);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response->headers);
   if (request.method == "HEAD") {

@@ -135,3 +135,40 @@ bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries) {
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
+
+bool PositionedFile::Open(std::string_view path) {
+  Close();
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(file);
+  return true;
+}
+
+bool PositionedFile::WriteAt(int64_t offset, std::string_view bytes) {
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  while (!bytes.empty()) {
+    // On a handle opened without overlapped I/O, the offset in OVERLAPPED makes the write
+    // positioned and the call still waits for it.
+    OVERLAPPED at = {};
+    at.Offset = DWORD(uint64_t(offset));
+    at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+    DWORD chunk = DWORD(std::min<size_t>(bytes.size(), 1 << 20)), written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, &at) || written == 0) return false;
+    bytes.remove_prefix(written);
+    offset += written;
+  }
+  return true;
+}
+
+bool PositionedFile::Resize(int64_t size) {
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  LARGE_INTEGER position;
+  position.QuadPart = size;
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+void PositionedFile::Close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}

@@ -154,8 +154,9 @@ bool QueryHeaders(HINTERNET request, RawHttpResponse* response) {
   return true;
 }
 
-bool ReadBody(WinHttpHandles* handles, const HttpCancellation* cancellation, std::string* body) {
+bool ReadBody(WinHttpHandles* handles, const RawHttpRequest& request, RawHttpResponse* response) {
   AsyncRequest* async = handles->async;
+  const HttpCancellation* cancellation = request.cancellation;
   for (;;) {
     if (!WinHttpQueryDataAvailable(handles->request, nullptr) || !WaitForStep(handles, cancellation)) return false;
     if (async->bytes == 0) return true;
@@ -163,7 +164,12 @@ bool ReadBody(WinHttpHandles* handles, const HttpCancellation* cancellation, std
     if (!WinHttpReadData(handles->request, &async->buffer[0], async->bytes, nullptr) ||
         !WaitForStep(handles, cancellation))
       return false;
-    body->append(async->buffer, 0, async->bytes);
+    const std::string_view piece(async->buffer.data(), async->bytes);
+    if (!request.bodySink) {
+      response->body.append(piece);
+    } else if (!request.bodySink(*response, piece)) {
+      return false;
+    }
   }
 }
 
@@ -181,7 +187,7 @@ bool PerformRawHttpRequest(const RawHttpRequest& request, RawHttpResponse* respo
                                 DWORD(request.body.size()), reinterpret_cast<DWORD_PTR>(handles.async));
   ok = ok && WaitForStep(&handles, cancellation);
   ok = ok && WinHttpReceiveResponse(handles.request, nullptr) && WaitForStep(&handles, cancellation);
-  ok = ok && QueryHeaders(handles.request, response) && ReadBody(&handles, cancellation, &response->body);
+  ok = ok && QueryHeaders(handles.request, response) && ReadBody(&handles, request, response);
   if (!ok) *response = RawHttpResponse();
   return ok;
 }

@@ -162,9 +162,9 @@ class WindowTestCase(unittest.TestCase):
         answer = self.driver.call("screenshot", path=windows_path(path))
         print("\nscreenshot: %s" % (path if answer.get("ok") else "(not saved: %s)" % answer.get("error")), flush=True)
 
-    def start_program(self, program, cwd=None):
+    def start_program(self, program, cwd=None, args=()):
         """A Windows program under Wine, ended by the cleanups when it is still running."""
-        process = subprocess.Popen([WINE_RUN, program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([WINE_RUN, program, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, env=_session["env"], cwd=cwd)
         self.addCleanup(harness.stop_process, process)
         return process

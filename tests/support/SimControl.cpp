@@ -64,3 +64,19 @@ void SimResetWithTesterAccount() {
   SimPost("/__sim/poll_hold", R"({"seconds":1})");
   SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
 }
+
+bool SimServePackage(const std::string& bytes, int rate) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 2]));
+    base64.push_back(kDigits[(group >> 18) & 63]);
+    base64.push_back(kDigits[(group >> 12) & 63]);
+    base64.push_back(i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=');
+    base64.push_back(i + 2 < bytes.size() ? kDigits[group & 63] : '=');
+  }
+  const std::string body = R"({"package_base64":")" + base64 + R"(","rate":)" + std::to_string(rate) + "}";
+  return SimPost("/__sim/update", body).find("\"ok\"") != std::string::npos;
+}

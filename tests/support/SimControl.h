@@ -24,3 +24,6 @@ ServiceAddresses SimServiceAddresses();
 
 // A GBK text as a JSON string literal in UTF-8, for control calls.
 std::string SimJsonText(const std::string& gbk);
+
+// Makes the simulator serve `bytes` as the update package, `rate` bytes a second (0: at once).
+bool SimServePackage(const std::string& bytes, int rate = 0);

@@ -43,3 +43,24 @@ bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries);
 std::string ParentFolder(std::string_view path);
 // The name after the last separator, cut before its last "."; a name without "." stays whole.
 std::string FileBaseName(std::string_view path);
+
+// A file written at chosen offsets, kept open between writes. Each write is one positioned
+// call, so threads writing different parts of the file need no lock.
+class PositionedFile {
+ public:
+  PositionedFile() = default;
+  PositionedFile(const PositionedFile&) = delete;
+  PositionedFile& operator=(const PositionedFile&) = delete;
+  ~PositionedFile() { Close(); }
+
+  // Opens for writing, creating the file when it is missing and keeping what it holds.
+  bool Open(std::string_view path);
+  bool IsOpen() const { return handle_ != -1; }
+  bool WriteAt(int64_t offset, std::string_view bytes);
+  // Cuts or extends (with zeros) the file to `size` bytes.
+  bool Resize(int64_t size);
+  void Close();
+
+ private:
+  intptr_t handle_ = -1;  // the system's file handle or descriptor
+};

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,8 @@ class HttpCancellation {
   std::atomic<int64_t> deadline_{kNever};
 };
 
+struct RawHttpResponse;
+
 struct RawHttpRequest {
   std::string method = "GET";  // sent as given
   std::string url;             // absolute http:// or https:// address
@@ -47,12 +51,16 @@ struct RawHttpRequest {
   int timeoutMilliseconds = -1;  // one value for resolve, connect, send and receive; -1 = library defaults
   bool followRedirects = true;
   HttpCancellation* cancellation = nullptr;  // may be null
+  // When set, the body is handed over piece by piece as it arrives instead of being collected
+  // in the response; `head` holds the final response's status and headers. Returning false
+  // ends the request, which then fails. Called on the requesting thread.
+  std::function<bool(const RawHttpResponse& head, std::string_view piece)> bodySink;
 };
 
 struct RawHttpResponse {
   int status = 0;
   std::string headers;  // the final response's header block: status line, then "Name: value" lines, CR LF
-  std::string body;     // bytes as received
+  std::string body;     // bytes as received (empty when the request had a body sink)
 };
 
 // False (and an empty response) when no answer came: bad address, no connection, time-out.

@@ -1,0 +1,311 @@
+// The update window for real under Wine, against the simulator's package, with a stand-in
+// program for the archiver and for the robot that records how it was started; the program's
+// process rules (its arguments, ending the robot) with real processes.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "SimControl.h"
+#include "UiTestDriver.h"
+#include "ui/WideText.h"
+#include "update/updater/DownloadPlan.h"
+#include "update/updater/win32/Processes.h"
+#include "update/updater/win32/UpdaterWindow.h"
+#include "update/updater/win32/resource.h"
+#include "zuvo/platform/Clock.h"
+#include "zuvo/platform/File.h"
+#include "zuvo/platform/Process.h"
+
+namespace {
+
+class WindowsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+  }
+};
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
+
+std::string Package(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = uint32_t(size);
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = char(state >> 24);
+  }
+  return bytes;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What a stand-in recorded: command line and working folder of each start, as GBK lines.
+std::vector<std::string> StandInRecord(const std::string& programPath) {
+  std::string bytes;
+  if (!ReadWholeFile(programPath + ".log", &bytes)) return {};
+  std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = wide.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    lines.push_back(WideToGbk(wide.substr(start, end - start)));
+  return lines;
+}
+
+int64_t LastRequestSeq() {
+  const auto requests = SimGet("/__sim/requests");
+  return requests.empty() ? 0 : requests.back()["seq"].get<int64_t>();
+}
+
+// The Range headers of the package's GET requests after `since`.
+std::multiset<std::string> RangesAsked(int64_t since) {
+  std::multiset<std::string> ranges;
+  for (const auto& request : SimGet("/__sim/requests?path=/update/zuvo.zip&since=" + std::to_string(since)))
+    if (request["method"] == "GET") ranges.insert(request["headers"].value("Range", ""));
+  return ranges;
+}
+
+std::multiset<std::string> MissingRanges(const std::string& packagePath) {
+  std::string text;
+  SavedDownload saved;
+  EXPECT_TRUE(ReadWholeFile(SavedDownloadPath(packagePath), &text));
+  EXPECT_TRUE(ParseSavedDownload(text, &saved));
+  EXPECT_GT(BytesDone(saved.ranges), 0);
+  std::multiset<std::string> missing;
+  for (const ByteRange& range : saved.ranges)
+    if (!RangeComplete(range))
+      missing.insert("bytes=" + std::to_string(range.start + range.done) + "-" + std::to_string(range.end - 1));
+  return missing;
+}
+
+// Answers "No" to any dialog the calling thread opens while it lives, and remembers it did.
+class QuestionWatch {
+ public:
+  QuestionWatch() : threadId_(GetCurrentThreadId()), thread_([this] { Watch(); }) {}
+  ~QuestionWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Asked() const { return asked_; }
+
+ private:
+  void Watch() {
+    while (!stop_) {
+      if (HWND box = WaitForThreadWindow(threadId_, L"#32770", 20)) {
+        asked_ = true;
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+      }
+    }
+  }
+  DWORD threadId_;
+  std::atomic<bool> stop_{false}, asked_{false};
+  std::thread thread_;
+};
+
+class UpdaterWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(SimBaseUrl().empty()) << "run through tools/with-sim";
+    SimPost("/__sim/reset", "{}");
+    folder_ = RunDirectory() + "\\updater" + std::to_string(RandomBetween(0, 1 << 30));
+    ASSERT_TRUE(CreateFolderTree(folder_));
+    const std::string standIn = RunDirectory() + "\\" STAND_IN_PATH;
+    ASSERT_TRUE(CopyFileTo(standIn, folder_ + "\\7z.exe", true));
+    ASSERT_TRUE(CopyFileTo(standIn, folder_ + "\\ZuvoRobot.exe", true));
+  }
+  void TearDown() override {
+    window_.reset();
+    if (HasFailure()) SaveScreenshot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    RemoveFolderTree(folder_);
+  }
+
+  UpdaterOptions Options() {
+    UpdaterOptions options;
+    options.packageUrl = SimBaseUrl() + "/update/zuvo.zip";
+    options.programToStart = "ZuvoRobot.exe";
+    options.runDirectory = folder_;
+    options.settings = UpdateTaskSettings();
+    options.settings.retryDelayMs = 100;
+    options.openAddress = [this](const std::string& address) {
+      opened_ = address;
+      return true;
+    };
+    return options;
+  }
+
+  UpdaterWindow& Open(UpdaterOptions options) {
+    window_ = std::make_unique<UpdaterWindow>(std::move(options));
+    EXPECT_TRUE(window_->Open());
+    return *window_;
+  }
+  std::string Text(int id) { return GetWindowTextGbk(window_->Control(id)); }
+  void Click(int id) { SendMessageW(window_->Control(id), BM_CLICK, 0, 0); }
+  int Position() { return int(SendMessageW(window_->Control(IDC_UPDATER_BAR), PBM_GETPOS, 0, 0)); }
+
+  std::string folder_;
+  std::string opened_;
+  std::unique_ptr<UpdaterWindow> window_;
+};
+
+TEST_F(UpdaterWindowTest, ShowsFiguresPausesResumesWithTheSameBytesAndUnpacks) {
+  const std::string package = Package(400000);
+  ASSERT_TRUE(SimServePackage(package, 16000));
+  UpdaterWindow& window = Open(Options());
+  EXPECT_EQ(Text(IDC_UPDATER_UPDATE), "暂停");
+  EXPECT_EQ(Text(IDC_UPDATER_SIZE_LABEL), "正在连接更新...");
+  EXPECT_EQ(Text(IDC_UPDATER_PROGRESS_LABEL), "等待更新...");
+
+  ASSERT_TRUE(PumpUntil([&] {
+    return StartsWith(Text(IDC_UPDATER_PROGRESS_LABEL), "已下载:") && StartsWith(Text(IDC_UPDATER_TIME_LABEL), "剩余时间:");
+  }));
+  EXPECT_TRUE(EndsWith(Text(IDC_UPDATER_PROGRESS_LABEL), "%"));
+  EXPECT_TRUE(EndsWith(Text(IDC_UPDATER_SIZE_LABEL), "M/0.38M")) << Text(IDC_UPDATER_SIZE_LABEL);
+  EXPECT_TRUE(StartsWith(Text(IDC_UPDATER_SPEED_LABEL), "速度：")) << Text(IDC_UPDATER_SPEED_LABEL);
+  EXPECT_TRUE(EndsWith(Text(IDC_UPDATER_SPEED_LABEL), "KB/秒 "));
+  EXPECT_TRUE(EndsWith(Text(IDC_UPDATER_TIME_LABEL), "秒"));
+
+  Click(IDC_UPDATER_UPDATE);
+  EXPECT_EQ(Text(IDC_UPDATER_UPDATE), "继续");
+  EXPECT_EQ(Text(IDC_UPDATER_SPEED_LABEL), "已暂停");
+  const std::multiset<std::string> missing = MissingRanges(window.PackagePath());
+
+  const int64_t since = LastRequestSeq();
+  ASSERT_TRUE(SimServePackage(package, 0));
+  Click(IDC_UPDATER_UPDATE);
+  EXPECT_EQ(Text(IDC_UPDATER_UPDATE), "暂停");
+  ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+  EXPECT_EQ(RangesAsked(since), missing) << "only the missing bytes, once";
+
+  EXPECT_EQ(Text(IDC_UPDATER_UPDATE), "完成");
+  EXPECT_EQ(Text(IDC_UPDATER_CANCEL), "关闭");
+  EXPECT_EQ(Text(IDC_UPDATER_TIME_LABEL), "解压完毕");
+  EXPECT_EQ(Text(IDC_UPDATER_PROGRESS_LABEL), "已完成:100%");
+  EXPECT_EQ(Text(IDC_UPDATER_SIZE_LABEL), "文件大小:0.38M");
+  EXPECT_EQ(Text(IDC_UPDATER_SPEED_LABEL), "正在解压");
+  EXPECT_EQ(Position(), 100);
+  EXPECT_FALSE(PathExists(window.PackagePath()));
+  EXPECT_FALSE(PathExists(SavedDownloadPath(window.PackagePath())));
+
+  const std::vector<std::string> archiver = StandInRecord(folder_ + "\\7z.exe");
+  ASSERT_EQ(archiver.size(), 2u);
+  EXPECT_EQ(archiver[0], "\"" + folder_ + "\\7z.exe\" x -y \"" + folder_ + "\\zuvo.zip\"");
+  EXPECT_EQ(archiver[1], folder_);
+  // Started through the shell, which returns before the program runs.
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
+  EXPECT_EQ(StandInRecord(folder_ + "\\ZuvoRobot.exe")[1], folder_);
+}
+
+TEST_F(UpdaterWindowTest, ResumesADownloadPausedByAnEarlierRun) {
+  const std::string package = Package(300000);
+  ASSERT_TRUE(SimServePackage(package, 16000));
+  UpdaterWindow& first = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return first.BytesDone() > 30000; }));
+  Click(IDC_UPDATER_UPDATE);
+  const std::multiset<std::string> missing = MissingRanges(first.PackagePath());
+  window_.reset();  // the program ended while paused
+
+  const int64_t since = LastRequestSeq();
+  ASSERT_TRUE(SimServePackage(package, 0));
+  UpdaterWindow& second = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }));
+  EXPECT_EQ(RangesAsked(since), missing);
+  EXPECT_EQ(Text(IDC_UPDATER_TIME_LABEL), "解压完毕");
+}
+
+TEST_F(UpdaterWindowTest, CancelAsksOnlyWhileADownloadIsUnderWay) {
+  ASSERT_TRUE(SimServePackage(Package(400000), 16000));
+  UpdaterWindow& window = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return Position() > 0; }));
+  {
+    DialogAnswerer no(IDNO);
+    Click(IDC_UPDATER_CANCEL);
+    ASSERT_TRUE(no.Found());
+    EXPECT_EQ(no.Title(), "询问");
+    EXPECT_EQ(no.ControlText(65535), "Zuvo更新中是否取消更新？");
+  }
+  EXPECT_FALSE(window.Ended());
+  const int64_t done = window.BytesDone();
+  ASSERT_TRUE(PumpUntil([&] { return window.BytesDone() > done; })) << "the download goes on";
+  {
+    DialogAnswerer yes(IDYES);
+    Click(IDC_UPDATER_CANCEL);
+    ASSERT_TRUE(yes.Found());
+  }
+  EXPECT_TRUE(window.Ended());
+  EXPECT_FALSE(PathExists(window.PackagePath()));
+  EXPECT_FALSE(PathExists(SavedDownloadPath(window.PackagePath())));
+}
+
+TEST_F(UpdaterWindowTest, AddressThatDoesNotAnswerShowsNoProgressAndCancelClosesWithoutAsking) {
+  UpdaterOptions options = Options();
+  options.packageUrl = "http://127.0.0.1:9/update/zuvo.zip";
+  options.settings.requestTimeoutMs = 300;
+  UpdaterWindow& window = Open(options);
+  EXPECT_EQ(Text(IDC_UPDATER_SIZE_LABEL), "正在连接更新...");
+  EXPECT_EQ(Position(), 0);
+  QuestionWatch watch;
+  Click(IDC_UPDATER_CANCEL);
+  EXPECT_TRUE(window.Ended());
+  EXPECT_FALSE(watch.Asked());
+}
+
+TEST_F(UpdaterWindowTest, ManualButtonOpensThePackageAddressAndEnds) {
+  ASSERT_TRUE(SimServePackage(Package(400000), 16000));
+  UpdaterWindow& window = Open(Options());
+  Click(IDC_UPDATER_MANUAL);
+  EXPECT_EQ(opened_, SimBaseUrl() + "/update/zuvo.zip");
+  EXPECT_TRUE(window.Ended());
+}
+
+// Waits for a process handle with a deadline that only stops a hung test.
+bool Ended(HANDLE process) { return WaitForSingleObject(process, kHungTestMs) == WAIT_OBJECT_0; }
+
+HANDLE Start(const std::string& program, const std::string& arguments) {
+  std::wstring command = GbkToWide("\"" + program + "\"" + arguments);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+TEST(UpdaterProgram, WrongArgumentCountsEndWithoutAWindow) {
+  const std::string updater = RunDirectory() + UPDATER_RELATIVE_PATH;
+  for (const char* arguments : {"", " http://127.0.0.1:9/update/zuvo.zip", " a b c"}) {
+    HANDLE process = Start(updater, arguments);
+    ASSERT_NE(process, nullptr) << updater;
+    EXPECT_TRUE(Ended(process)) << "arguments:" << arguments;
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process);
+  }
+}
+
+// Under a name of its own: the robot's real name could end robots of other tests running beside.
+TEST(UpdaterProgram, EndsEveryProcessOfTheRobotsName) {
+  const std::string folder = RunDirectory() + "\\endrobots" + std::to_string(RandomBetween(0, 1 << 30));
+  ASSERT_TRUE(CreateFolderTree(folder));
+  const std::string robot = folder + "\\RobotStandIn.exe";
+  ASSERT_TRUE(CopyFileTo(RunDirectory() + "\\" STAND_IN_PATH, robot, true));
+  HANDLE first = Start(robot, " --wait"), second = Start(robot, " --wait");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(robot).size() == 4; })) << "both are running";
+  EXPECT_EQ(EndProcessesNamed(L"RobotStandIn.exe"), 2);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(EndProcessesNamed(L"robotstandin.exe"), 0);
+  CloseHandle(first);
+  CloseHandle(second);
+  RemoveFolderTree(folder);
+}
+
+}  // namespace
