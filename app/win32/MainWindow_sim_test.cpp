@@ -10,6 +10,7 @@
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
 #include "engine/EngineTestSupport.h"
+#include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
 #include "ui/UiTestDriver.h"
@@ -177,6 +178,40 @@ TEST_F(MainWindowTest, TabButtonsTickOneAndSelectItsPage) {
   SendMessageW(Control(IDC_MAIN_TAB_BUTTON_BASE + 2), BM_CLICK, 0, 0);
   EXPECT_TRUE(IsWindowVisible(List()));
   EXPECT_FALSE(IsWindowVisible(Control(IDC_MAIN_FRIEND_TREE)));
+}
+
+// The layout at the design DPI and after a move to a monitor of 144 dpi: the tab buttons share
+// the width, the pages fill the tab area down to 25 pixels above the bottom, the three
+// buttons stand right-aligned 3 pixels below it.
+TEST_F(MainWindowTest, LayoutFillsTheClientAreaAtEveryDpi) {
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    if (dpi != window->Dpi()) {
+      RECT frame;
+      GetWindowRect(window->Handle(), &frame);
+      RECT suggested = {frame.left, frame.top, frame.left + MulDiv(frame.right - frame.left, dpi, window->Dpi()),
+                        frame.top + MulDiv(frame.bottom - frame.top, dpi, window->Dpi())};
+      SendMessageW(window->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
+    ASSERT_EQ(window->Dpi(), dpi);
+    RECT client;
+    GetClientRect(window->Handle(), &client);
+    const RECT first = ControlRect(Control(IDC_MAIN_TAB_BUTTON_BASE));
+    const RECT last = ControlRect(Control(IDC_MAIN_TAB_BUTTON_BASE + 3));
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(last.right, client.right);
+    EXPECT_EQ(first.bottom - first.top, window->Scale(20));
+    const RECT page = ControlRect(Control(IDC_MAIN_FRIEND_TREE));
+    EXPECT_EQ(page.left, 0);
+    EXPECT_EQ(page.top, first.bottom);
+    EXPECT_EQ(page.right, client.right);
+    EXPECT_EQ(page.bottom, client.bottom - window->Scale(25));
+    const RECT settings = ControlRect(Control(IDC_MAIN_SETTINGS));
+    EXPECT_EQ(settings.right, client.right);
+    EXPECT_EQ(settings.top, page.bottom + window->Scale(3));
+    EXPECT_EQ(ControlRect(Control(IDC_MAIN_THESAURUS)).right, settings.left - window->Scale(3));
+    EXPECT_EQ(ControlRect(Control(IDC_MAIN_NICKNAME)).right, client.right);
+  }
 }
 
 TEST_F(MainWindowTest, SignatureEditingRoundTripAndPlaceholder) {
