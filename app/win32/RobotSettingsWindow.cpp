@@ -160,7 +160,9 @@ RobotSettingsWindow::~RobotSettingsWindow() {
 }
 
 bool RobotSettingsWindow::Open(HWND owner) {
-  if (!Create(owner, "机器人设置", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 428, 327)) return false;
+  // Without WS_CLIPCHILDREN: the window's own background shows through the group boxes,
+  // which the tab control beneath them leaves unpainted.
+  if (!Create(owner, "机器人设置", WS_POPUP | WS_CAPTION | WS_SYSMENU, 428, 327)) return false;
   // Centred on the owner, or on the screen without one.
   RECT area = {}, frame = {};
   if (!owner || !GetWindowRect(owner, &area) || IsIconic(owner) || !IsWindowVisible(owner)) {
