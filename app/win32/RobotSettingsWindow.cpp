@@ -8,6 +8,7 @@
 
 #include "app/win32/resource.h"
 #include "ui/Dialogs.h"
+#include "ui/Layout.h"
 #include "ui/WideText.h"
 
 namespace {
@@ -163,15 +164,10 @@ bool RobotSettingsWindow::Open(HWND owner) {
   // Without WS_CLIPCHILDREN: the window's own background shows through the group boxes,
   // which the tab control beneath them leaves unpainted.
   if (!Create(owner, "机器人设置", WS_POPUP | WS_CAPTION | WS_SYSMENU, 428, 327)) return false;
-  // Centred on the owner, or on the screen without one.
-  RECT area = {}, frame = {};
-  if (!owner || !GetWindowRect(owner, &area) || IsIconic(owner) || !IsWindowVisible(owner)) {
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  }
-  GetWindowRect(Handle(), &frame);
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(Handle(), HWND_TOP, area.left + (area.right - area.left - width) / 2,
-               area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE);
+  // Centred on the owner while it is shown, else on the screen.
+  RECT ownerFrame = {};
+  const bool overOwner = owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &ownerFrame);
+  CentreWindow(Handle(), overOwner ? &ownerFrame : nullptr);
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;
