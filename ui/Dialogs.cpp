@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include <commdlg.h>
+
 #include <vector>
 
 #include "ui/Controls.h"
@@ -13,6 +15,27 @@ const char kErrorTitle[] = "错误";
 
 int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, UINT flags) {
   return MessageBoxW(owner, GbkToWide(text).c_str(), GbkToWide(title).c_str(), flags);
+}
+
+bool ChooseFileToOpen(HWND owner, std::string_view title, std::string_view filter, std::string* path) {
+  std::wstring filterText = GbkToWide(filter);
+  for (wchar_t& c : filterText) {
+    if (c == L'|') c = L'\0';
+  }
+  filterText.append(2, L'\0');
+  const std::wstring titleText = GbkToWide(title);
+  std::vector<wchar_t> chosen(32768, L'\0');
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filterText.c_str();
+  dialog.lpstrFile = chosen.data();
+  dialog.nMaxFile = DWORD(chosen.size());
+  dialog.lpstrTitle = titleText.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&dialog)) return false;
+  *path = WideToGbk(chosen.data());
+  return true;
 }
 
 namespace {

@@ -18,5 +18,9 @@ int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, UI
 // and "取消". True when confirmed, with the field's text in `*text`; false leaves it as it was.
 bool ShowInputBox(HWND owner, std::string_view title, std::string_view prompt, std::string* text);
 
+// Window thread. The system's open-file dialog; `filter` holds description and pattern pairs
+// separated by "|" ("插件(*.zpl)|*.zpl|所有文件|*.*"). True with the chosen file's full path.
+bool ChooseFileToOpen(HWND owner, std::string_view title, std::string_view filter, std::string* path);
+
 // The input box's control ids, for those who drive it.
 enum InputBoxControl { kInputBoxPromptId = 100, kInputBoxEditId = 101 };

@@ -73,3 +73,15 @@ void ShareWidth(const HWND* controls, size_t count, int left, int right, int gap
     MoveControl(controls[i], rect);
   }
 }
+
+void CentreWindow(HWND window, const RECT* area) {
+  RECT workArea = {}, frame = {};
+  if (!area) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    area = &workArea;
+  }
+  GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  SetWindowPos(window, HWND_TOP, area->left + (area->right - area->left - width) / 2,
+               area->top + (area->bottom - area->top - height) / 2, 0, 0, SWP_NOSIZE);
+}

@@ -17,6 +17,10 @@ RECT DockBottom(RECT* free, int size);
 RECT ControlRect(HWND control);
 void MoveControl(HWND control, const RECT& rect);
 
+// Moves a top-level window so that its middle is the middle of `area` (screen coordinates);
+// the screen's work area when `area` is null.
+void CentreWindow(HWND window, const RECT* area);
+
 // Keeps left, top and height; the right edge goes to `margin` pixels from the client's right.
 void StretchToRightEdge(HWND control, int clientWidth, int margin);
 // Keeps top, width and height; the right edge goes to `margin` pixels from the client's right.

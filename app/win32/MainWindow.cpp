@@ -101,6 +101,7 @@ HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& label, 
 struct MenuItem {
   int id;
   const char* text;
+  bool greyed = false;
 };
 int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point) {
   HMENU menu = CreatePopupMenu();
@@ -108,7 +109,8 @@ int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point) {
     if (!items[i].text) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuW(menu, MF_STRING, UINT_PTR(items[i].id), GbkToWide(items[i].text).c_str());
+      AppendMenuW(menu, MF_STRING | (items[i].greyed ? MF_GRAYED : 0u), UINT_PTR(items[i].id),
+                  GbkToWide(items[i].text).c_str());
     }
   }
   // The owner must be in front, or the menu stays open after a click elsewhere.
@@ -287,6 +289,140 @@ void MainWindow::ShowPluginInfo() {
     text = TreeView_GetParent(control, selected) ? BuildPluginInfoText(session_.plugins, data) : GroupNodeInfoText(data);
   }
   SetWindowTextGbk(Control(IDC_MAIN_PLUGIN_INFO), text);
+}
+
+// The plug-in page's menu and commands. The manager does the work and names the message
+// box; the window asks the questions and redraws the tree.
+
+bool MainWindow::SelectedPluginNode(PluginTreeNode* node, HTREEITEM* item) const {
+  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
+  HTREEITEM selected = TreeView_GetSelection(control);
+  if (!selected) return false;
+  wchar_t label[512] = {};
+  TVITEMW fields = {};
+  fields.mask = TVIF_PARAM | TVIF_TEXT;
+  fields.hItem = selected;
+  fields.pszText = label;
+  fields.cchTextMax = int(std::size(label));
+  TreeView_GetItem(control, &fields);
+  node->label = WideToGbk(label);
+  node->data = int32_t(fields.lParam);
+  node->isGroup = TreeView_GetParent(control, selected) == nullptr;
+  if (item) *item = selected;
+  return true;
+}
+
+void MainWindow::SetPluginNodeData(HTREEITEM item, int32_t oldData, int32_t newData) {
+  TVITEMW fields = {};
+  fields.mask = TVIF_PARAM;
+  fields.hItem = item;
+  fields.lParam = newData;
+  TreeView_SetItem(Control(IDC_MAIN_PLUGIN_TREE), &fields);
+  // The kept tree follows, so that a redraw after an install shows the same ids.
+  for (PluginTreeNode& group : pluginTree_) {
+    for (PluginTreeNode& plugin : group.children) {
+      if (plugin.data == oldData) plugin.data = newData;
+    }
+  }
+}
+
+int MainWindow::ShowPluginNotice(const PluginNotice& notice) {
+  if (notice.text.empty()) return IDOK;
+  return ::ShowMessageBox(Handle(), notice.title, notice.text, MessageBoxFlags(notice.style));
+}
+
+void MainWindow::ShowPluginMenu() {
+  PluginTreeNode node;
+  const PluginMenuState state = BuildPluginMenu(session_.plugins, SelectedPluginNode(&node) ? &node : nullptr);
+  std::vector<MenuItem> items = {{IDM_MAIN_PLUGIN_REFRESH, "刷新(&E)"}, {0, nullptr}};
+  if (state.installVisible) items.push_back({IDM_MAIN_PLUGIN_INSTALL, "安装(&C)"});
+  if (state.toggleVisible) items.push_back({IDM_MAIN_PLUGIN_TOGGLE, state.toggleCaption.c_str()});
+  if (state.settingsVisible) items.push_back({IDM_MAIN_PLUGIN_SETTINGS, "设置(&O)"});
+  items.push_back({0, nullptr});
+  items.push_back({IDM_MAIN_PLUGIN_UNINSTALL, "卸载(&D)", !state.uninstallEnabled});
+  RunPluginCommand(RunPopupMenu(Handle(), items.data(), items.size(), CursorPoint()));
+}
+
+void MainWindow::RunPluginCommand(int command) {
+  switch (command) {
+    case IDM_MAIN_PLUGIN_REFRESH:
+      RefreshPluginTree();
+      break;
+    case IDM_MAIN_PLUGIN_INSTALL:
+      InstallPluginFromFile();
+      break;
+    case IDM_MAIN_PLUGIN_TOGGLE:
+      TogglePluginNode();
+      break;
+    case IDM_MAIN_PLUGIN_SETTINGS:
+      OpenPluginNodeSettings();
+      break;
+    case IDM_MAIN_PLUGIN_UNINSTALL:
+      UninstallPluginNode();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::RefreshPluginTree() {
+  SetWindowTextGbk(Control(IDC_MAIN_PLUGIN_INFO), "");
+  FillPluginTree(::FillPluginTree(session_.plugins));
+}
+
+void MainWindow::InstallPluginFromFile() {
+  std::string chosen;
+  if (!ChooseFileToOpen(Handle(), kInstallDialogTitle, kInstallDialogFilter, &chosen)) return;
+  const InstallOutcome outcome = ::InstallPlugin(session_.plugins, &pluginTree_, store_.runDirectory, chosen);
+  if (outcome.id) FillPluginTree(PluginTree(pluginTree_));
+  ShowPluginNotice(outcome.notice);
+}
+
+void MainWindow::TogglePluginNode() {
+  PluginTreeNode node;
+  HTREEITEM item = nullptr;
+  if (!SelectedPluginNode(&node, &item) || node.isGroup) return;
+  PluginEntry entry;
+  if (session_.plugins.FindById(node.data, &entry) && entry.enabled &&
+      ShowPluginNotice(DisableQuestion(node.label)) != IDOK) {
+    return;
+  }
+  const ToggleOutcome outcome = ::TogglePlugin(session_.plugins, node.data);
+  if (outcome.id) SetPluginNodeData(item, node.data, outcome.id);
+  ShowPluginNotice(outcome.notice);
+}
+
+void MainWindow::OpenPluginNodeSettings() {
+  PluginTreeNode node;
+  if (!SelectedPluginNode(&node) || node.isGroup) return;
+  // The plug-in's own dialog runs here, on the window thread.
+  ShowPluginNotice(::OpenPluginSettings(session_.plugins, node.data, intptr_t(Handle())));
+}
+
+void MainWindow::UninstallPluginNode() {
+  PluginTreeNode node;
+  if (!SelectedPluginNode(&node) || node.isGroup) return;
+  if (ShowPluginNotice(UninstallQuestion(node.label)) != IDOK) return;
+  const UninstallOutcome outcome = ::UninstallPlugin(session_.plugins, node.data);
+  if (outcome.removed) RefreshPluginTree();
+  ShowPluginNotice(outcome.notice);
+}
+
+// The robot settings window.
+
+void MainWindow::OpenRobotSettings() {
+  if (RobotSettingsWindow* open = SettingsWindow()) {
+    SetForegroundWindow(open->Handle());
+    return;
+  }
+  if (!session_.robot) return;
+  RobotSettingsTarget target;
+  target.store = &store_;
+  target.settings = &session_.robot->settings;
+  target.thesauri = &session_.robot->thesauri;
+  target.openEditor = openThesaurusEditor_;
+  settingsWindow_ = std::make_unique<RobotSettingsWindow>(std::move(target));
+  if (!settingsWindow_->Open(Handle())) settingsWindow_.reset();
 }
 
 int MainWindow::SelectedTab() const { return TabCtrl_GetCurSel(Control(IDC_MAIN_TABS)); }
@@ -594,6 +730,8 @@ void MainWindow::RemoveTrayIcon() {
 void MainWindow::OnClose() {
   if (closing_) return;
   ShowWindow(Handle(), SW_HIDE);
+  // The settings window works on the robot, which the exit path ends.
+  settingsWindow_.reset();
   // Releases a poll thread that waits for this window; none starts waiting from now on.
   closing_ = true;
   waitedJobs_.Close();
@@ -616,6 +754,7 @@ void MainWindow::TearDownSession() {
 
 void MainWindow::OnDestroy() {
   closing_ = true;
+  settingsWindow_.reset();
   waitedJobs_.Close();
   if (!sessionClosed_) TearDownSession();
   workers_.JoinAll();
@@ -641,6 +780,8 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
     FinishSignatureEdit();
   } else if (id == IDC_MAIN_START) {
     if (session_.robot) ToggleRobot(*session_.robot);
+  } else if (id == IDC_MAIN_SETTINGS) {
+    OpenRobotSettings();
   } else {
     return false;
   }
@@ -656,6 +797,15 @@ bool MainWindow::OnNotify(const NMHDR& header, LRESULT* result) {
     ShowMessageMenu();
   } else if (header.code == TCN_SELCHANGE && id == IDC_MAIN_TABS) {
     SelectTab(SelectedTab());
+  } else if (header.code == NM_RCLICK && id == IDC_MAIN_PLUGIN_TREE) {
+    // The menu is about the node under the mouse, which becomes the selected one.
+    TVHITTESTINFO hit = {};
+    hit.pt = CursorPoint();
+    ScreenToClient(header.hwndFrom, &hit.pt);
+    if (HTREEITEM item = TreeView_HitTest(header.hwndFrom, &hit)) TreeView_SelectItem(header.hwndFrom, item);
+    ShowPluginMenu();
+  } else if (header.code == TVN_KEYDOWN && id == IDC_MAIN_PLUGIN_TREE) {
+    if (reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey == VK_DELETE) UninstallPluginNode();
   } else if (header.code == TVN_SELCHANGEDW && id == IDC_MAIN_PLUGIN_TREE) {
     ShowPluginInfo();
   } else if (header.code == TVN_ITEMEXPANDEDW) {

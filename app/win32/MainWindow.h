@@ -17,6 +17,7 @@
 #include "app/MainSession.h"
 #include "app/win32/ForcedOfflineWindow.h"
 #include "app/win32/MessageView.h"
+#include "app/win32/RobotSettingsWindow.h"
 #include "pluginhost/PluginManager.h"
 #include "ui/ImageButton.h"
 #include "ui/TrayIcon.h"
@@ -88,6 +89,14 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // The contact menus' commands: the fetch on a worker, then the tree rebuilt.
   void RefreshFriendTree();
   void RefreshGroupTree();
+  // The plug-in page's menu for the selected node, and its commands as their items' ids.
+  void ShowPluginMenu();
+  void RunPluginCommand(int command);
+  // The robot settings window: opened by its button, or brought forward when it is open.
+  void OpenRobotSettings();
+  RobotSettingsWindow* SettingsWindow() { return settingsWindow_ && settingsWindow_->Handle() ? settingsWindow_.get() : nullptr; }
+  // What the settings window's double click on a thesaurus opens.
+  void SetThesaurusEditor(ThesaurusEditorOpener open) { openThesaurusEditor_ = std::move(open); }
   // Set after a close request began, until the program ends.
   bool Closing() const { return closing_; }
 
@@ -129,6 +138,16 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   void LayOutPluginPage(const RECT& page);
   void FillPluginTree(const PluginTree& tree);
   void ShowPluginInfo();
+  // The selected node of the plug-in tree as its data; false when nothing is selected.
+  bool SelectedPluginNode(PluginTreeNode* node, HTREEITEM* item = nullptr) const;
+  void SetPluginNodeData(HTREEITEM item, int32_t oldData, int32_t newData);
+  // Shows a command's message box, if it has one; the button pressed.
+  int ShowPluginNotice(const PluginNotice& notice);
+  void InstallPluginFromFile();
+  void TogglePluginNode();
+  void OpenPluginNodeSettings();
+  void UninstallPluginNode();
+  void RefreshPluginTree();
   void OnSplitterDrag(int y);
   bool OverSplitter(POINT client) const;
   void Relogin();
@@ -161,6 +180,8 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   bool sessionClosed_ = false;
   std::mutex kickMutex_;  // one kick handled at a time
   std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
+  std::unique_ptr<RobotSettingsWindow> settingsWindow_;
+  ThesaurusEditorOpener openThesaurusEditor_;
   WindowJobs jobs_;
   WindowJobs waitedJobs_;  // what a poll thread waits for; closed when a close request begins
   MessageView messages_;

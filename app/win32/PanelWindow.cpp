@@ -1,6 +1,7 @@
 #include "app/win32/PanelWindow.h"
 
 #include "app/win32/Pictures.h"
+#include "ui/Layout.h"
 #include "ui/WideText.h"
 
 namespace {
@@ -24,12 +25,7 @@ PanelWindow::~PanelWindow() {
 
 bool PanelWindow::OpenPanel(HWND owner, std::string_view title, int width, int height) {
   if (!Create(owner, title, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, width, height)) return false;
-  RECT area = {}, frame = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  GetWindowRect(Handle(), &frame);
-  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  SetWindowPos(Handle(), HWND_TOP, area.left + (area.right - area.left - w) / 2,
-               area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE);
+  CentreWindow(Handle(), nullptr);
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;
