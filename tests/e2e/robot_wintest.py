@@ -4,9 +4,11 @@ import os
 import unittest
 
 import harness
-from windows import LOGIN_BUTTON, MAIN_TITLE, ROBOT, Robot, WindowTestCase
+from windows import (LOGIN_BUTTON, MAIN_TITLE, ROBOT, TRAY_EVENT, WM_LBUTTONDBLCLK, WM_RBUTTONUP, Robot,
+                     WindowTestCase)
 
 PLACEHOLDERS = ("请输入QQ号码", "请输入QQ密码")
+LOGIN_MINIMISE = 1013  # app/win32/resource.h
 
 
 @unittest.skipUnless(os.path.exists(ROBOT), "ZuvoRobot.exe is not built")
@@ -26,6 +28,32 @@ class RobotWindows(WindowTestCase):
         checks = [c for c in controls if "checked" in c]
         self.assertEqual([c["checked"] for c in checks], [False, False])
         self.driver("post", window=login["hwnd"], message="WM_CLOSE")
+        self.assertEqual(robot.wait_exit(), 0)
+
+    def test_login_window_tray_icon_brings_it_back_and_its_menu_opens_about_and_exits(self):
+        robot = Robot(self, self.run_dir)
+        login = robot.window()["hwnd"]
+        d = self.driver
+        shown = lambda: login in [w["hwnd"] for w in d("windows", pid=robot.pid)["windows"] if w["visible"]]
+        # The minimise button hides the window into the tray; a double click brings it back.
+        d("post", window=login, message="WM_COMMAND", wparam=LOGIN_MINIMISE)
+        self.assertTrue(harness.wait_until(lambda: not shown(), 10))
+        d("post", window=login, message=TRAY_EVENT, lparam=WM_LBUTTONDBLCLK)
+        self.assertTrue(harness.wait_until(shown, 10))
+        # The tray menu: 打开主面板 shows the hidden window, 关于 opens the about window, 退出 ends.
+        d("post", window=login, message="WM_COMMAND", wparam=LOGIN_MINIMISE)
+        self.assertTrue(harness.wait_until(lambda: not shown(), 10))
+        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
+        items = d("popup", pid=robot.pid)["items"]
+        self.assertEqual([i["text"] for i in items if not i["separator"]], ["打开主面板", "关于", "退出"])
+        d("popup", item="打开主面板", pid=robot.pid)
+        self.assertTrue(harness.wait_until(shown, 10))
+        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
+        d("popup", item="关于", pid=robot.pid)
+        about = robot.window("关于")["hwnd"]
+        d("post", window=about, message="WM_CLOSE")
+        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
+        d("popup", item="退出", pid=robot.pid)
         self.assertEqual(robot.wait_exit(), 0)
 
     def test_login_reaches_the_main_window_and_the_close_box_logs_out(self):
