@@ -12,6 +12,7 @@
 #include "app/win32/Program.h"
 #include "app/win32/ProtectionWindow.h"
 #include "app/win32/resource.h"
+#include "editor/win32/ThesaurusEditorWindow.h"
 #include "engine/ReplyTemplates.h"
 #include "pluginhost/PluginManager.h"
 #include "ui/Dialogs.h"
@@ -640,6 +641,8 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
     FinishSignatureEdit();
   } else if (id == IDC_MAIN_START) {
     if (session_.robot) ToggleRobot(*session_.robot);
+  } else if (id == IDC_MAIN_THESAURUS) {
+    OpenThesaurusEditor(Handle(), store_.runDirectory);
   } else {
     return false;
   }
