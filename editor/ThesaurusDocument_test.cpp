@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ThesaurusTestFiles.h"
 #include "engine/EngineTestSupport.h"
 
 namespace {
@@ -179,16 +180,11 @@ TEST_F(EditorDocument, SaveAsReplacesAnExistingFile) {
 
 // Bad input: nothing changed means the same bytes back, however large or malformed the file.
 TEST_F(EditorDocument, UnchangedFilesSaveBackByteIdentical) {
-  std::string large;
-  large.reserve(51 << 20);
-  for (int i = 0; large.size() < (50u << 20); ++i) {
-    const std::string n = std::to_string(i);
-    large += "#关键词" + n + "\r\n回应" + n + "的第一行，长一些的回应内容[br]换行之后\r\n第二种回应" + n + "\r\n";
-  }
+  const std::string large = LargeThesaurusText();
   std::string invalid = "#\x81\r\n\xFF\xFE\x80\r\n#\xA1\xA1\x81\x7F\r\n\x81";
   invalid += std::string("\0\x81\r\n\x81\x23#\r\n", 9);
   invalid += "#\xFE\xFE\xFE\r\n\x80\x80\r\n\x81\r\n";
-  for (const std::string* bytes : {&large, &invalid}) {
+  for (const std::string* bytes : std::vector<const std::string*>{&large, &invalid}) {
     run.WriteThesaurus("原样", *bytes);
     ThesaurusDocument loaded;
     ASSERT_TRUE(loaded.Load(Path("原样")));

@@ -16,6 +16,7 @@
 #include "SimControl.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
+#include "editor/ThesaurusTestFiles.h"
 #include "editor/win32/EditorIds.h"
 #include "editor/win32/ThesaurusEditorWindow.h"
 #include "engine/EngineTestSupport.h"
@@ -182,6 +183,16 @@ std::vector<std::string> ListBoxNames(HWND listBox) {
     names.push_back(WideToGbk(text));
   }
   return names;
+}
+
+// The user's side of an add: the entry typed into the entry dialog and confirmed.
+std::function<void(DWORD)> TypeNewEntry(const std::string& keyword, const std::string& reply) {
+  return [keyword, reply](DWORD thread) {
+    HWND dialog = WaitForTitledWindow(thread, "添加词条");
+    Type(dialog, IDC_ENTRY_KEYWORD, keyword);
+    Type(dialog, IDC_ENTRY_REPLY, reply);
+    Click(dialog, IDOK);
+  };
 }
 
 void ChooseName(HWND dialog, int index) {
@@ -397,14 +408,10 @@ TEST_F(EditorWindowTest, EntryDialogStartsWithTheLastEditedEntryAndPastesLinesAs
 
 TEST_F(EditorWindowTest, CancelInTheSaveQuestionKeepsTheEditorOpen) {
   OpenEditor("问候");
-  User user([](DWORD thread) {
-    HWND dialog = WaitForTitledWindow(thread, "添加词条");
-    Type(dialog, IDC_ENTRY_KEYWORD, "晚");
-    Type(dialog, IDC_ENTRY_REPLY, "晚安");
-    Click(dialog, IDOK);
-  });
-  editor->RunCommand(IDM_EDITOR_ADD);
-  user.Finish();
+  {
+    User user(TypeNewEntry("晚", "晚安"));
+    editor->RunCommand(IDM_EDITOR_ADD);
+  }
 
   BoxSeen question;
   {
@@ -470,14 +477,10 @@ TEST_F(EditorWindowTest, SaveAsReplacesAndAFailedWriteSaysSoAndSavesNothing) {
   EXPECT_EQ(Title(), "词库编辑器 - [" + Path("别的") + "]");
 
   SelectRows(List(), {});
-  User add([](DWORD thread) {
-    HWND dialog = WaitForTitledWindow(thread, "添加词条");
-    Type(dialog, IDC_ENTRY_KEYWORD, "新");
-    Type(dialog, IDC_ENTRY_REPLY, "新的");
-    Click(dialog, IDOK);
-  });
-  editor->RunCommand(IDM_EDITOR_ADD);
-  add.Finish();
+  {
+    User add(TypeNewEntry("新", "新的"));
+    editor->RunCommand(IDM_EDITOR_ADD);
+  }
   BoxSeen failure;
   {
     User user([&failure](DWORD thread) {
@@ -579,12 +582,7 @@ TEST_F(EditorWindowTest, OpenDialogDeletesAndRenamesAndFailuresChangeNothing) {
 }
 
 TEST_F(EditorWindowTest, HugeAndMalformedFilesOpenAndSaveBackUnchanged) {
-  std::string large;
-  large.reserve(51 << 20);
-  for (int i = 0; large.size() < (50u << 20); ++i) {
-    const std::string n = std::to_string(i);
-    large += "#关键词" + n + "\r\n回应" + n + "的第一行，长一些的回应内容[br]换行之后\r\n第二种回应" + n + "\r\n";
-  }
+  const std::string large = LargeThesaurusText();
   const char kInvalid[] = "#\x81\r\n\xFF\xFE\x80\r\n#\xA1\xA1\x81\x7F\r\n\x81\0\x81\r\n\x80\x80\r\n";
   const std::string invalid(kInvalid, sizeof kInvalid - 1);
   for (const std::string* bytes : std::vector<const std::string*>{&large, &invalid}) {
@@ -673,12 +671,7 @@ TEST(ThesaurusEditorWithRobot, SavedEntryAnswersTheNextMessage) {
   chooser.Finish();
   HWND editor = ThesaurusEditorHandle();
   {
-    User user([](DWORD thread) {
-      HWND dialog = WaitForTitledWindow(thread, "添加词条");
-      Type(dialog, IDC_ENTRY_KEYWORD, "天气");
-      Type(dialog, IDC_ENTRY_REPLY, "晴天");
-      Click(dialog, IDOK);
-    });
+    User user(TypeNewEntry("天气", "晴天"));
     SendMessageW(editor, WM_COMMAND, IDM_EDITOR_ADD, 0);
   }
   PressKey(GetDlgItem(editor, IDC_EDITOR_LIST), 'S', true);
