@@ -320,6 +320,20 @@ TEST_F(EditorWindowTest, MenuStatesFollowTheListAndTheSelection) {
     EXPECT_TRUE(MenuItemAvailable(IDM_EDITOR_ADD)) << c.name;
   }
   EXPECT_EQ(ListView_GetItemCount(List()), 0);
+
+  // A right click on the list pops the edit menu up, its states made anew.
+  EnableMenuItem(editor->EditMenu(), IDM_EDITOR_CLEAR, MF_BYCOMMAND | MF_ENABLED);
+  HMENU shown = nullptr;
+  User user([&shown](DWORD thread) {
+    HWND popup = WaitForThreadWindow(thread, L"#32768");
+    shown = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    PostThreadMessageW(thread, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  NMHDR click = {List(), UINT_PTR(IDC_EDITOR_LIST), UINT(NM_RCLICK)};
+  SendMessageW(editor->Handle(), WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
+  user.Finish();
+  EXPECT_EQ(shown, editor->EditMenu());
+  EXPECT_FALSE(MenuItemAvailable(IDM_EDITOR_CLEAR));
 }
 
 TEST_F(EditorWindowTest, ListKeysDeleteSelectAllAndAdd) {
@@ -492,6 +506,20 @@ TEST_F(EditorWindowTest, SaveAsReplacesAndAFailedWriteSaysSoAndSavesNothing) {
   EXPECT_NE(failure.text.find(run.path() + "\\Thesaurus\\没有的目录\\别的.zc"), std::string::npos) << failure.text;
   EXPECT_EQ(Title(), "词库编辑器 - [" + Path("别的") + "]") << "still the file it was";
   EXPECT_FALSE(Document().MayDiscard()) << "not saved";
+
+  // Yes to the save question with a save that fails keeps the editor and its changes.
+  ASSERT_TRUE(RemoveFolderTree(run.path() + "\\Thesaurus"));
+  BoxSeen closing;
+  {
+    User user([&closing](DWORD thread) {
+      AnswerBox(thread, kQuestionTitle, IDYES);
+      closing = AnswerBox(thread, kErrorTitle, IDOK);
+    });
+    SendMessageW(editor->Handle(), WM_CLOSE, 0, 0);
+  }
+  EXPECT_NE(closing.text.find(Path("别的")), std::string::npos) << closing.text;
+  ASSERT_NE(editor->Handle(), nullptr);
+  EXPECT_EQ(Keywords(Document()), "新;");
 }
 
 TEST_F(EditorWindowTest, KeywordHelpCopiesItsTextOnYes) {
