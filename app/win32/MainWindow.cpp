@@ -12,6 +12,7 @@
 #include "app/win32/Program.h"
 #include "app/win32/ProtectionWindow.h"
 #include "app/win32/resource.h"
+#include "editor/win32/ThesaurusEditorWindow.h"
 #include "engine/ReplyTemplates.h"
 #include "pluginhost/PluginManager.h"
 #include "ui/Dialogs.h"
@@ -148,7 +149,11 @@ void WindowWorkers::JoinAll() {
 }
 
 MainWindow::MainWindow(WebQQClient& client, AccountStore& store)
-    : client_(client), store_(store), session_(client, store, *this), messages_(session_.log, jobs_.Poster()) {}
+    : client_(client), store_(store), session_(client, store, *this), messages_(session_.log, jobs_.Poster()) {
+  openThesaurusEditor_ = [&store](HWND owner, const std::string& path) {
+    RunThesaurusEditor(owner, path, store.runDirectory);
+  };
+}
 
 MainWindow::~MainWindow() {
   // OnDestroy must run while the members it stops still exist.
@@ -782,6 +787,8 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
     if (session_.robot) ToggleRobot(*session_.robot);
   } else if (id == IDC_MAIN_SETTINGS) {
     OpenRobotSettings();
+  } else if (id == IDC_MAIN_THESAURUS) {
+    OpenThesaurusEditor(Handle(), store_.runDirectory);
   } else {
     return false;
   }

@@ -95,7 +95,8 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // The robot settings window: opened by its button, or brought forward when it is open.
   void OpenRobotSettings();
   RobotSettingsWindow* SettingsWindow() { return settingsWindow_ && settingsWindow_->Handle() ? settingsWindow_.get() : nullptr; }
-  // What the settings window's double click on a thesaurus opens.
+  // What the settings window's double click on a thesaurus opens (the editor, modal; tests
+  // put a recorder in its place).
   void SetThesaurusEditor(ThesaurusEditorOpener open) { openThesaurusEditor_ = std::move(open); }
   // Set after a close request began, until the program ends.
   bool Closing() const { return closing_; }
