@@ -667,7 +667,7 @@ void MainWindow::RunTrayCommand(int command) {
   if (command == IDM_MAIN_TRAY_OPEN) BringToFront();
   if (command == IDM_MAIN_TRAY_ABOUT) OpenAboutWindow(Handle());
   // Not a close request: the window goes without the exit path.
-  if (command == IDM_MAIN_TRAY_EXIT) DestroyWindow(Handle());
+  if (command == IDM_MAIN_TRAY_EXIT && CloseThesaurusEditor()) DestroyWindow(Handle());
 }
 
 // The session's windows.
@@ -734,6 +734,8 @@ void MainWindow::RemoveTrayIcon() {
 
 void MainWindow::OnClose() {
   if (closing_) return;
+  // The editor's unsaved changes are its user's to keep or drop; keeping them keeps the program.
+  if (!CloseThesaurusEditor()) return;
   ShowWindow(Handle(), SW_HIDE);
   // The settings window works on the robot, which the exit path ends.
   settingsWindow_.reset();

@@ -85,16 +85,15 @@ void BringForward(HWND window) {
 ThesaurusEditorWindow* gOpenEditor = nullptr;
 std::unique_ptr<ThesaurusEditorWindow> gModelessEditor;
 
-// Closes the open editor as its user agrees; false when it stays open.
-bool CloseOpenEditor() {
+}  // namespace
+
+bool CloseThesaurusEditor() {
   if (!gOpenEditor) return true;
   SendMessageW(gOpenEditor->Handle(), WM_CLOSE, 0, 0);
   if (!gOpenEditor || !gOpenEditor->Handle()) return true;
   BringForward(gOpenEditor->Handle());
   return false;
 }
-
-}  // namespace
 
 const int ThesaurusEditorWindow::kListId = IDC_EDITOR_LIST;
 
@@ -103,7 +102,7 @@ void RunThesaurusEditor(HWND owner, const std::string& gbkPath) {
 }
 
 void RunThesaurusEditor(HWND owner, const std::string& gbkPath, const std::string& runDirectory) {
-  if (!CloseOpenEditor()) return;
+  if (!CloseThesaurusEditor()) return;
   ThesaurusEditorWindow editor(runDirectory);
   if (editor.Open(owner, gbkPath)) editor.RunModal();
 }

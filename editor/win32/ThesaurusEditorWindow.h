@@ -25,6 +25,10 @@ void OpenThesaurusEditor(HWND owner, const std::string& runDirectory);
 // The open editor's window, or null.
 HWND ThesaurusEditorHandle();
 
+// Window thread. Asks the open editor to close, as its user agrees about its changes; false
+// when it stays open (it is brought forward). True when no editor is open.
+bool CloseThesaurusEditor();
+
 class ThesaurusEditorWindow : public WindowBase {
  public:
   explicit ThesaurusEditorWindow(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}

@@ -713,8 +713,24 @@ TEST(ThesaurusEditorWithRobot, SavedEntryAnswersTheNextMessage) {
     }
     return false;
   }));
-  SendMessageW(editor, WM_CLOSE, 0, 0);
-  EXPECT_EQ(ThesaurusEditorHandle(), nullptr) << "saved: closes without a question";
+  // An unsaved change is asked about before the main window closes; Cancel keeps both open.
+  {
+    User user(TypeNewEntry("晚", "晚安"));
+    SendMessageW(editor, WM_COMMAND, IDM_EDITOR_ADD, 0);
+  }
+  BoxSeen question;
+  {
+    User cancel([&question](DWORD thread) { question = AnswerBox(thread, kQuestionTitle, IDCANCEL); });
+    SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(question.text, "当前词库已经被修改，请问是否要保存？");
+  EXPECT_EQ(ThesaurusEditorHandle(), editor);
+  EXPECT_TRUE(IsWindowVisible(window->Handle()));
+  {
+    User drop([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
+    SendMessageW(editor, WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(ThesaurusEditorHandle(), nullptr);
   window.reset();
   client.Stop();
 }
