@@ -58,7 +58,7 @@ bool WriteEntryFile(const std::string& target, std::string_view data) {
 }
 
 const char* EntryProblem(ZipStatus status) {
-  return status == ZipStatus::kUnsupported ? "不支持的压缩方式或已加密，未写入：" : "数据已损坏，未写入：";
+  return status == ZipStatus::kUnsupported ? "不支持的压缩方式、已加密或过大，未写入：" : "数据已损坏，未写入：";
 }
 
 const char* ArchiveProblem(ZipStatus status) {

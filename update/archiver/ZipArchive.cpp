@@ -21,6 +21,9 @@ const size_t kLongestComment = 0xFFFF;
 const uint16_t kFlagEncrypted = 1 << 0;
 const uint16_t kFlagUtf8Name = 1 << 11;
 
+// Entries are held whole in memory before they are written: far more than any package of ours.
+const uint64_t kLargestEntry = 256 << 20;
+
 const uint16_t kMethodStored = 0;
 const uint16_t kMethodDeflated = 8;
 
@@ -119,6 +122,7 @@ ZipStatus ReadZipEntryData(std::string_view archive, const ZipEntry& entry, std:
   data->clear();
   if (entry.isEncrypted) return ZipStatus::kUnsupported;
   if (entry.method != kMethodStored && entry.method != kMethodDeflated) return ZipStatus::kUnsupported;
+  if (entry.size > kLargestEntry) return ZipStatus::kUnsupported;
   const uint64_t header = entry.localHeaderOffset;
   if (!HasRecord(archive, header, kLocalHeaderSize, kLocalHeaderSignature)) return ZipStatus::kDamaged;
   // Sizes and CRC come from the directory: with a data descriptor the local header has none.

@@ -23,12 +23,12 @@ enum class ZipStatus {
   kOk,
   kNotAZip,      // no end-of-directory record
   kDamaged,      // a record out of bounds or a bad signature, data that does not inflate or check
-  kUnsupported,  // multi-part, ZIP64, encrypted, or a method other than stored and deflated
+  kUnsupported,  // multi-part, ZIP64, encrypted, over 256 MiB, or a method other than stored and deflated
 };
 
 // The entries of `archive` in directory order.
 ZipStatus ReadZipDirectory(std::string_view archive, std::vector<ZipEntry>* entries);
 
 // The entry's bytes in `*data`, only when they have the entry's size and CRC. Throws
-// std::bad_alloc when the entry's stated size cannot be held.
+// std::bad_alloc when the entry's stated size cannot be held after all.
 ZipStatus ReadZipEntryData(std::string_view archive, const ZipEntry& entry, std::string* data);
