@@ -7,6 +7,8 @@
 
 #include "engine/RobotClient.h"
 
+// The robot's version: the [Vn] template, the windows, the update check, and the release
+// package's name (tools/release reads it here).
 inline constexpr const char* kRobotVersionText = "V2.0.83";
 
 struct TemplateSources {

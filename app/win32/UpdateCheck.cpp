@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
+#include "engine/ReplyTemplates.h"
 #include "zuvo/platform/DynLib.h"
 #include "zuvo/platform/File.h"
-
-const char kProgramVersion[] = "V2.0.83";
 
 namespace {
 
@@ -24,6 +23,6 @@ bool StartUpdateCheck(const std::string& runDirectory, HWND window) {
     return false;
   }
   // Window handles fit in 32 bits on 64-bit Windows too.
-  getNew(static_cast<int32_t>(reinterpret_cast<intptr_t>(window)), kProgramVersion);
+  getNew(static_cast<int32_t>(reinterpret_cast<intptr_t>(window)), kRobotVersionText);
   return true;
 }

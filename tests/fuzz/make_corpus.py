@@ -6,11 +6,13 @@ The service samples come from webqq/testdata; the other seeds are small hand-mad
 each target's own input layout (see the comment at the top of each *_fuzz.cpp). Run it
 again after changing a seed here, and commit what it writes.
 """
+import io
 import json
 import pathlib
 import re
 import shutil
 import struct
+import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CORPUS = ROOT / "tests" / "fuzz" / "corpus"
@@ -89,6 +91,35 @@ def pe_seeds():
         "huge_name_count.dll": pe_image(book, name_count=0xFFFFFFFF),
         "section_not_in_file.dll": pe_image(book, raw_size=0),
         "truncated_table.dll": pe_image(book, truncate=0x200 + 50),
+    }
+
+
+# --- Zip archives for the archiver --------------------------------------------------------
+
+def zip_archive(entries, streamed=False):
+    """entries: (name, data, method); streamed: sizes in data descriptors, as a writer to a pipe."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as archive:
+        for name, content, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2015, 6, 1, 8, 0, 0))
+            info.compress_type = method
+            if streamed:
+                with archive.open(info, "w") as out:
+                    out.write(content)
+            else:
+                archive.writestr(info, content)
+    return data.getvalue()
+
+
+def zip_seeds():
+    package = [("ZuvoRobot.exe", b"MZ" + b"\0" * 200, zipfile.ZIP_DEFLATED), ("libzpl/", b"", zipfile.ZIP_STORED),
+               ("libzpl/LookupPlugin.zpl", b"plug-in " * 40, zipfile.ZIP_DEFLATED),
+               ("说明.txt", gbk("更新说明"), zipfile.ZIP_STORED)]
+    return {
+        "package.zip": zip_archive(package),
+        "streamed.zip": zip_archive(package[:3], streamed=True),
+        "escaping.zip": zip_archive([("../up.txt", b"x", zipfile.ZIP_STORED), ("C:/a.txt", b"y", zipfile.ZIP_DEFLATED)]),
+        "empty.zip": zip_archive([]),
     }
 
 
@@ -202,7 +233,7 @@ def write_dictionary(path, words):
 
 
 def main():
-    seeds = {"pe_exports_fuzz": pe_seeds(), **text_seeds(), **sample_seeds()}
+    seeds = {"pe_exports_fuzz": pe_seeds(), "zip_fuzz": zip_seeds(), **text_seeds(), **sample_seeds()}
     shutil.rmtree(CORPUS, ignore_errors=True)
     for target, files in seeds.items():
         folder = CORPUS / target
