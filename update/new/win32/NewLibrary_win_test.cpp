@@ -80,7 +80,7 @@ class Host {
     EXPECT_TRUE(CreateFolderTree(folder_));
     EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\new_test_host.exe", folder_ + "\\new_test_host.exe", true));
     EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\..\\run\\New.dll", folder_ + "\\New.dll", true));
-    EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\updater_stand_in.exe", folder_ + "\\ZuvoUpdater.exe", true));
+    EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\new_updater_stand_in.exe", folder_ + "\\ZuvoUpdater.exe", true));
     EXPECT_TRUE(ReplaceWholeFile(folder_ + "\\ZuvoRobot.ini", "[Servers]\r\nUpdate=" + SimBaseUrl() + "\r\n"));
     const std::wstring program = GbkToWide(folder_ + "\\new_test_host.exe");
     std::wstring commandLine = L"\"" + program + L"\" " + argument;
