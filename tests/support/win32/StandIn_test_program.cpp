@@ -1,22 +1,35 @@
-// A stand-in for the programs the updater starts or ends (the archiver, the robot): it
-// appends its command line and working folder to its own path + ".log", then ends, or with
-// "--wait" stays until it is terminated (a minute at most).
+// A stand-in for the programs that our programs start or end (the updater, the archiver, the
+// robot): each start appends two GBK lines to its own path + ".log", its command line as it
+// was given and its working folder, then ends; with "--wait" it stays until it is ended (a
+// minute at most).
 #include <windows.h>
 
 #include <string>
+
+namespace {
+
+std::string Gbk(const std::wstring& wide) {
+  const int size = WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string gbk(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), &gbk[0], size, nullptr, nullptr);
+  return gbk;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   wchar_t path[MAX_PATH], folder[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   GetCurrentDirectoryW(MAX_PATH, folder);
-  const std::wstring record = std::wstring(GetCommandLineW()) + L"\n" + folder + L"\n";
+  const std::wstring commandLine = GetCommandLineW();
+  const std::string record = Gbk(commandLine) + "\n" + Gbk(folder) + "\n";
   HANDLE log = CreateFileW((std::wstring(path) + L".log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
-    WriteFile(log, record.data(), DWORD(record.size() * sizeof(wchar_t)), &written, nullptr);
+    WriteFile(log, record.data(), DWORD(record.size()), &written, nullptr);
     CloseHandle(log);
   }
-  if (std::wstring(GetCommandLineW()).find(L"--wait") != std::wstring::npos) Sleep(60000);
+  if (commandLine.find(L"--wait") != std::wstring::npos) Sleep(60000);
   return 0;
 }

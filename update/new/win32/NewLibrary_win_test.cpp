@@ -14,7 +14,6 @@
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/Process.h"
-#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ class Host {
     EXPECT_TRUE(CreateFolderTree(folder_));
     EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\new_test_host.exe", folder_ + "\\new_test_host.exe", true));
     EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\..\\run\\New.dll", folder_ + "\\New.dll", true));
-    EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\new_updater_stand_in.exe", folder_ + "\\ZuvoUpdater.exe", true));
+    EXPECT_TRUE(CopyFileTo(RunDirectory() + "\\stand_in.exe", folder_ + "\\ZuvoUpdater.exe", true));
     EXPECT_TRUE(ReplaceWholeFile(folder_ + "\\ZuvoRobot.ini", "[Servers]\r\nUpdate=" + SimBaseUrl() + "\r\n"));
     const std::wstring program = GbkToWide(folder_ + "\\new_test_host.exe");
     std::wstring commandLine = L"\"" + program + L"\" " + argument;
@@ -194,8 +193,9 @@ TEST(NewLibrary, YesStartsTheUpdaterWithTheAddressAndEndsTheProcess) {
   Answer(box, IDYES);
   EXPECT_EQ(host.WaitForExit(), 0u);
   std::string record;
-  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(host.Folder() + "\\updater-ran.txt", &record); }));
-  EXPECT_EQ(record, SimBaseUrl() + "/update/zuvo.zip\nZuvoRobot.exe\n" + GbkToUtf8(host.Folder()) + "\n");
+  ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(host.Folder() + "\\ZuvoUpdater.exe.log", &record); }));
+  const std::string& folder = host.Folder();
+  EXPECT_EQ(record, "\"" + folder + "\\ZuvoUpdater.exe\" " + SimBaseUrl() + "/update/zuvo.zip ZuvoRobot.exe\n" + folder + "\n");
 }
 
 TEST(NewLibrary, AnUnloadedLibraryKeepsCheckingWithoutCrashing) {

@@ -50,10 +50,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 std::vector<std::string> StandInRecord(const std::string& programPath) {
   std::string bytes;
   if (!ReadWholeFile(programPath + ".log", &bytes)) return {};
-  std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = wide.find(L'\n', start)) != std::wstring::npos; start = end + 1)
-    lines.push_back(WideToGbk(wide.substr(start, end - start)));
+  for (size_t start = 0, end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(bytes.substr(start, end - start));
   return lines;
 }
 
