@@ -329,6 +329,14 @@ def c_encyclopedia(st, body):
 
 
 def c_update(st, body):
+    # A package too big for a control call's body comes as a file of the simulator's machine.
+    package_file = None
+    if "package_file" in body:
+        try:
+            with open(str(body["package_file"]), "rb") as f:
+                package_file = f.read()
+        except OSError as error:
+            raise SimError("package_file cannot be read: %s" % error) from None
     with st.lock:
         update = st.update
         for key in ("version", "message"):
@@ -343,6 +351,8 @@ def c_update(st, body):
                 update["package"] = base64.b64decode(body["package_base64"], validate=True)
             except (ValueError, TypeError):
                 raise SimError("package_base64 is not base64") from None
+        if package_file is not None:
+            update["package"] = package_file
     return {"ok": True}
 
 

@@ -1,7 +1,9 @@
 import base64
 import io
 import json
+import os
 import re
+import tempfile
 import unittest
 import zipfile
 
@@ -117,6 +119,17 @@ class SiteTest(SimTest):
         part = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-"})
         self.assertEqual((part.status, part.body), (206, data[100:]))
         self.assertEqual(dict(part.headers)["Content-Range"], "bytes 100-%d/%d" % (len(data) - 1, len(data)))
+
+    def test_update_package_from_a_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "Zuvo.zip")
+            with open(path, "wb") as f:
+                f.write(b"PK" + bytes(range(256)) * 100)
+            self.sim.control("update", {"package_file": path})
+            with open(path, "rb") as f:
+                self.assertEqual(self.sim.request("GET", "/update/zuvo.zip").body, f.read())
+            answer = self.sim.request("POST", "/__sim/update", body=json.dumps({"package_file": path + ".gone"}))
+            self.assertEqual(answer.status, 400)
 
 
 if __name__ == "__main__":
