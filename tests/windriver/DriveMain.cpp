@@ -591,6 +591,17 @@ Json CommandProcesses(const Json& command) {
   return Success({{"pids", ids}});
 }
 
+// For a process the test did not start itself (a program that another program started):
+// {"pid": N} is ended and waited for.
+Json CommandKill(const Json& command) {
+  const DWORD pid = command.at("pid").get<DWORD>();
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!process) return Failure("no process " + std::to_string(pid));
+  const bool ended = TerminateProcess(process, 1) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended ? Success() : Failure("process " + std::to_string(pid) + " did not end");
+}
+
 Json CommandScreenshot(const Json& command) {
   HWND window = command.contains("window") ? HandleFrom(command["window"]) : nullptr;
   if (window) {
@@ -629,6 +640,7 @@ const NamedCommand kCommands[] = {
     {"msgbox", CommandMessageBox},
     {"screenshot", CommandScreenshot},
     {"processes", CommandProcesses},
+    {"kill", CommandKill},
 };
 
 Json RunCommand(const std::string& line) {

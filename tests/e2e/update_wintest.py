@@ -1,0 +1,86 @@
+"""An update from end to end under Wine against the simulator: the robot at its login window is
+offered another version, Yes hands over to ZuvoUpdater.exe, which ends every running robot,
+downloads a package that tools/pack-run-dir made of the 64-bit run directory (as tools/release
+does of the 32-bit one), unpacks it with the run directory's 7z.exe and starts the robot again
+from the new files."""
+import filecmp
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+import harness
+from windows import ROBOT, RUN_DIR, Robot, WindowTestCase
+
+PACK = os.path.join(harness.ROOT, "tools", "pack-run-dir")
+QUESTION_TITLE = "Zuvo更新提示"
+IDYES = 6
+PROGRAMS = ("ZuvoRobot.exe", "ZuvoUpdater.exe", "7z.exe")
+# Missing from the robot's folder before the update: it can only come back from the package.
+RESTORED = "UinBook.dll"
+
+
+@unittest.skipUnless(os.path.exists(ROBOT), "ZuvoRobot.exe is not built")
+class Update(WindowTestCase):
+    def setUp(self):
+        self.sim = harness.Simulator(self)
+        self.sim.add_demo_account()
+        # Programs that our programs start are not the test's children: whatever of ours is
+        # still running at the end goes.
+        self.running_before = self.pids()
+        self.addCleanup(self.end_programs_started_since)
+
+    def pids(self):
+        return {pid for name in PROGRAMS for pid in self.driver("processes", name=name)["pids"]}
+
+    def end_programs_started_since(self):
+        for pid in self.pids() - self.running_before:
+            self.driver.call("kill", pid=pid)
+
+    def make_package(self):
+        folder = tempfile.mkdtemp(prefix="zuvo-package-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        package = os.path.join(folder, "Zuvo.zip")
+        subprocess.run([PACK, RUN_DIR, package], check=True, stdout=subprocess.DEVNULL)
+        return package
+
+    def test_yes_downloads_unpacks_and_starts_the_robot_again_from_the_new_files(self):
+        package = self.make_package()
+        self.sim.post("update", {"version": "V2.0.84", "message": "发现新版本，是否更新？", "package_file": package})
+        # Another robot in a folder of its own, without the update check: the updater ends it
+        # by the robot's name.
+        other_run = self.make_robot_run_directory(self.sim.url)
+        os.remove(os.path.join(other_run, "New.dll"))
+        other = Robot(self, other_run)
+        other.window()
+
+        run = self.make_robot_run_directory(self.sim.url)
+        os.remove(os.path.join(run, RESTORED))
+        robot = Robot(self, run)
+        robot.window()
+        question = robot.message_box(title=QUESTION_TITLE, timeout=60000)
+        self.assertEqual(question["text"], "发现新版本，是否更新？")
+        # The robot started from the new files checks again; by then nothing new is offered.
+        self.sim.post("update", {"version": "V2.0.83"})
+        robot.message_box(title=QUESTION_TITLE, press=IDYES)
+
+        self.assertEqual(robot.wait_exit(), 0)
+        other.wait_exit()  # fails by its timeout when the other robot was left running
+        started = harness.wait_until(
+            lambda: set(self.driver("processes", name="ZuvoRobot.exe")["pids"]) - self.running_before, 120)
+        self.assertTrue(started, "no robot was started again")
+        self.driver("wait", pid=started.pop(), **{"class": "ZuvoWindow"}, timeout=60000)
+
+        self.assertTrue(self.sim.requests("/update/zuvo.zip"))
+        self.assertFalse(os.path.exists(os.path.join(run, "zuvo.zip")), "the package was kept")
+        with zipfile.ZipFile(package) as archive:
+            files = [i.filename for i in archive.infolist() if not i.is_dir()]
+        self.assertIn(RESTORED, files)
+        for name in files:
+            self.assertTrue(filecmp.cmp(os.path.join(RUN_DIR, name), os.path.join(run, name), shallow=False), name)
+
+
+if __name__ == "__main__":
+    unittest.main()
