@@ -228,10 +228,13 @@ void LoginWindow::OnSize(int clientWidth, int clientHeight) {
 
 void LoginWindow::LeaveAccountPlaceholder() {
   if (!accountPlaceholder_) return;
-  HWND box = Control(IDC_LOGIN_ACCOUNT);
-  SetWindowTextGbk(box, "");  // still marked as placeholder: this is no emptying by the user
+  SetWindowTextGbk(Control(IDC_LOGIN_ACCOUNT), "");  // still marked as placeholder: this is no emptying by the user
+  EndAccountPlaceholder();
+}
+
+void LoginWindow::EndAccountPlaceholder() {
   accountPlaceholder_ = false;
-  SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_), TRUE);
+  SendMessageW(Control(IDC_LOGIN_ACCOUNT), WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_), TRUE);
 }
 
 void LoginWindow::ShowAccountPlaceholder() {
@@ -243,8 +246,12 @@ void LoginWindow::ShowAccountPlaceholder() {
 
 void LoginWindow::LeavePasswordPlaceholder() {
   if (!passwordPlaceholder_) return;
+  SetWindowTextGbk(Control(IDC_LOGIN_PASSWORD), "");
+  EndPasswordPlaceholder();
+}
+
+void LoginWindow::EndPasswordPlaceholder() {
   HWND box = Control(IDC_LOGIN_PASSWORD);
-  SetWindowTextGbk(box, "");
   passwordPlaceholder_ = false;
   SendMessageW(box, EM_SETPASSWORDCHAR, kPasswordChar, 0);
   SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(passwordFont_), TRUE);
@@ -279,6 +286,18 @@ void LoginWindow::OnEditCommand(int id, int code) {
       }
       break;
     case EN_CHANGE:
+      // Text put in without the focus while the placeholder shows (another program's
+      // WM_SETTEXT, a form filler) is the user's text: it would otherwise count as empty.
+      if (account ? accountPlaceholder_ : passwordPlaceholder_) {
+        const std::string text = GetWindowTextGbk(box);
+        if (!text.empty() && text != (account ? kAccountPlaceholder : kPasswordPlaceholder)) {
+          if (account) {
+            EndAccountPlaceholder();
+          } else {
+            EndPasswordPlaceholder();
+          }
+        }
+      }
       // Emptying the account box forgets the rest of the account too.
       if (account && !accountPlaceholder_ && GetWindowTextLengthW(box) == 0) {
         SetChecked(Control(IDC_LOGIN_REMEMBER), false);

@@ -72,8 +72,10 @@ class LoginWindow : public WindowBase, private LoginFormView {
   void SetUpFonts();
   void ApplyShape(int width, int height);
   void LeaveAccountPlaceholder();
+  void EndAccountPlaceholder();
   void ShowAccountPlaceholder();
   void LeavePasswordPlaceholder();
+  void EndPasswordPlaceholder();
   void ShowPasswordPlaceholder();
   void OnEditCommand(int id, int code);
   void OnEnter(int id);

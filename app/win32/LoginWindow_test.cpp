@@ -180,6 +180,19 @@ TEST(LoginWindow, FocusPlaceholdersAndCheckBoxesFollowTheirRules) {
   EXPECT_FALSE(login.Checked(IDC_LOGIN_AUTO_LOGIN));
   EXPECT_EQ(login.Text(IDC_LOGIN_PASSWORD), kPasswordPlaceholder);
 
+  // Text set from outside while the placeholders show is taken as typed, not as empty.
+  SetFocus(login.Box(IDC_LOGIN_REMEMBER));
+  ASSERT_EQ(login.Text(IDC_LOGIN_ACCOUNT), kAccountPlaceholder);
+  SetWindowTextGbk(login.Box(IDC_LOGIN_ACCOUNT), "10001");
+  SetWindowTextGbk(login.Box(IDC_LOGIN_PASSWORD), "secret");
+  EXPECT_EQ(login.TextColour(IDC_LOGIN_ACCOUNT), RGB(0, 0, 0));
+  EXPECT_EQ(login.TextColour(IDC_LOGIN_PASSWORD), RGB(0, 0, 0));
+  EXPECT_NE(SendMessageW(login.Box(IDC_LOGIN_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
+  SetFocus(login.Box(IDC_LOGIN_ACCOUNT));
+  SetFocus(login.Box(IDC_LOGIN_PASSWORD));
+  EXPECT_EQ(login.Text(IDC_LOGIN_ACCOUNT), "10001") << "the focus keeps what was set";
+  EXPECT_EQ(login.Text(IDC_LOGIN_PASSWORD), "secret");
+
   // The status menu's items set the status.
   SendMessageW(login.window.Handle(), WM_COMMAND, IDM_LOGIN_STATUS_BASE + 4, 0);
   EXPECT_EQ(login.window.LoginStatus(), 4);
