@@ -288,7 +288,30 @@ TEST(UpdaterProgram, WrongArgumentCountsEndWithoutAWindow) {
   }
 }
 
-// Under a name of its own: the robot's real name could end robots of other tests running beside.
+// The program itself, beside a stand-in under the robot's real name (the test's resource lock
+// keeps the windowed robot runs apart): the fixed name counts, not the second argument.
+TEST(UpdaterProgram, EndsTheRunningRobotWhateverTheSecondArgumentSays) {
+  const std::string folder = RunDirectory() + "\\robotrunning" + std::to_string(RandomBetween(0, 1 << 30));
+  ASSERT_TRUE(CreateFolderTree(folder));
+  const std::string robot = folder + "\\ZuvoRobot.exe", updater = folder + "\\ZuvoUpdater.exe";
+  ASSERT_TRUE(CopyFileTo(RunDirectory() + "\\" STAND_IN_PATH, robot, true));
+  ASSERT_TRUE(CopyFileTo(RunDirectory() + UPDATER_RELATIVE_PATH, updater, true));
+  HANDLE running = Start(robot, " --wait");
+  ASSERT_NE(running, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(robot).size() == 2; })) << "the stand-in runs";
+  // An address that does not answer: the updater stays with its window and unpacks nothing.
+  HANDLE update = Start(updater, " http://127.0.0.1:9/update/zuvo.zip Other.exe");
+  ASSERT_NE(update, nullptr);
+  EXPECT_TRUE(Ended(running));
+  EXPECT_EQ(WaitForSingleObject(update, 0), WAIT_TIMEOUT);
+  TerminateProcess(update, 0);
+  WaitForSingleObject(update, kHungTestMs);
+  CloseHandle(update);
+  CloseHandle(running);
+  RemoveFolderTree(folder);
+}
+
+// Under a name of its own, so that both processes are surely the test's.
 TEST(UpdaterProgram, EndsEveryProcessOfTheRobotsName) {
   const std::string folder = RunDirectory() + "\\endrobots" + std::to_string(RandomBetween(0, 1 << 30));
   ASSERT_TRUE(CreateFolderTree(folder));
