@@ -1,5 +1,6 @@
 #include "update/archiver/Archiver.h"
 
+#include <cctype>
 #include <cstdio>
 #include <new>
 
@@ -117,6 +118,17 @@ int ExtractArchive(const std::string& archivePath, const std::string& folder, st
   return tally.failures ? kArchiverFatalError : kArchiverOk;
 }
 
+// "CON", "nul.txt", "Com1 .log": Windows opens the device of that name, wherever the folder.
+bool IsDeviceName(std::string_view part) {
+  std::string_view stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper(stem);
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+         upper[3] >= '0' && upper[3] <= '9';
+}
+
 }  // namespace
 
 bool SafeEntryPath(std::string_view entryName, std::string* relative) {
@@ -131,6 +143,7 @@ bool SafeEntryPath(std::string_view entryName, std::string* relative) {
     if (part.empty() || part == ".") continue;
     // Windows drops trailing dots and spaces, so "..." or ".. " can mean "..".
     if (part.find_first_not_of(". ") == std::string_view::npos) return false;
+    if (IsDeviceName(part)) return false;
     if (!relative->empty()) *relative += '/';
     *relative += part;
   }

@@ -16,7 +16,8 @@ enum ArchiverExitCode {
 
 // The entry's path below the extraction folder, parts joined by "/", in `*relative` ("" for
 // the folder itself). False when the name would leave that folder: an absolute path, a drive
-// or device prefix (any ":"), or a part of only dots and spaces other than ".".
+// or device prefix (any ":"), a part of only dots and spaces other than ".", or a part that
+// Windows takes for a device ("CON", "nul.txt", "COM1").
 bool SafeEntryPath(std::string_view entryName, std::string* relative);
 
 // Runs the command line `arguments` (GBK, without the program name) against `folder`.

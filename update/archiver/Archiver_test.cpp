@@ -187,6 +187,12 @@ TEST(ArchiverPaths, NamesThatWouldLeaveTheFolderAreRefused) {
       {"a/.. /b", false, ""},
       {"../\xb1\xed", false, ""},
       {"a\tb", false, ""},
+      {"CON", false, ""},
+      {"a/nul.txt", false, ""},
+      {"Com1 .log/b", false, ""},
+      {"lpt9", false, ""},
+      {"console.txt", true, "console.txt"},
+      {"COM10/aux_x", true, "COM10/aux_x"},
   };
   for (const Case& c : cases) {
     std::string relative = "stale";
