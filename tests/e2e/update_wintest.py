@@ -17,7 +17,7 @@ from windows import ROBOT, RUN_DIR, Robot, WindowTestCase
 PACK = os.path.join(harness.ROOT, "tools", "pack-run-dir")
 QUESTION_TITLE = "Zuvo更新提示"
 IDYES = 6
-PROGRAMS = ("ZuvoRobot.exe", "ZuvoUpdater.exe", "7z.exe")
+UPDATER_TITLE = "Zuvo更新程序"
 # Missing from the robot's folder before the update: it can only come back from the package.
 RESTORED = "UinBook.dll"
 
@@ -27,16 +27,18 @@ class Update(WindowTestCase):
     def setUp(self):
         self.sim = harness.Simulator(self)
         self.sim.add_demo_account()
-        # Programs that our programs start are not the test's children: whatever of ours is
-        # still running at the end goes.
-        self.running_before = self.pids()
+        # What our programs start is not the test's child: whatever of it still runs at the end
+        # goes. Every new robot is this test's (ctest keeps the other robot runs apart by a
+        # lock); an updater is known by its window, since other tests run programs of that name.
+        self.robots_before = self.robots()
         self.addCleanup(self.end_programs_started_since)
 
-    def pids(self):
-        return {pid for name in PROGRAMS for pid in self.driver("processes", name=name)["pids"]}
+    def robots(self):
+        return set(self.driver("processes", name="ZuvoRobot.exe")["pids"])
 
     def end_programs_started_since(self):
-        for pid in self.pids() - self.running_before:
+        updaters = {w["pid"] for w in self.driver("windows", title=UPDATER_TITLE, hidden=True)["windows"]}
+        for pid in (self.robots() - self.robots_before) | updaters:
             self.driver.call("kill", pid=pid)
 
     def make_package(self):
@@ -68,8 +70,7 @@ class Update(WindowTestCase):
 
         self.assertEqual(robot.wait_exit(), 0)
         other.wait_exit()  # fails by its timeout when the other robot was left running
-        started = harness.wait_until(
-            lambda: set(self.driver("processes", name="ZuvoRobot.exe")["pids"]) - self.running_before, 120)
+        started = harness.wait_until(lambda: self.robots() - self.robots_before - {robot.pid, other.pid}, 120)
         self.assertTrue(started, "no robot was started again")
         self.driver("wait", pid=started.pop(), **{"class": "ZuvoWindow"}, timeout=60000)
 
