@@ -6,23 +6,14 @@
 
 #include <string>
 
-namespace {
-
-std::string Gbk(const std::wstring& wide) {
-  const int size = WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string gbk(size_t(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), &gbk[0], size, nullptr, nullptr);
-  return gbk;
-}
-
-}  // namespace
+#include "ui/WideText.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   wchar_t path[MAX_PATH], folder[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   GetCurrentDirectoryW(MAX_PATH, folder);
   const std::wstring commandLine = GetCommandLineW();
-  const std::string record = Gbk(commandLine) + "\n" + Gbk(folder) + "\n";
+  const std::string record = WideToGbk(commandLine) + "\n" + WideToGbk(folder) + "\n";
   HANDLE log = CreateFileW((std::wstring(path) + L".log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log != INVALID_HANDLE_VALUE) {
