@@ -53,7 +53,7 @@ TEST(GetHostFunction, UnboundFunctionsAnswerTheirFailureValues) {
 
 TEST_F(HostFunctions, LookupsAnswerTheClientsValuesAndEmptyForUnknownTypes) {
   struct Case {
-    const char* (*call)(int32_t, const char*);
+    const char*(ZPL_CALL* call)(int32_t, const char*);
     int32_t type;
     const char* id;
     const char* expected;

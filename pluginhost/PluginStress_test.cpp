@@ -42,9 +42,12 @@ TEST(PluginStress, NotificationsSurviveEnableDisableAndUninstallCycles) {
     (void)cycle;
     return "";
   };
+  // A DLL of the MinGW threads runtime leaves TLS slots behind at every unload (about one and
+  // a half per cycle here); a 32-bit process has 1088, so there fewer cycles.
+  const int cycles = sizeof(void*) == 4 ? 300 : 1000;
   std::string failure;
   int cycle = 0;
-  for (; cycle < 1000 && failure.empty(); ++cycle) failure = runCycle(cycle);
+  for (; cycle < cycles && failure.empty(); ++cycle) failure = runCycle(cycle);
   done = true;
   for (auto& thread : pollThreads) thread.join();
   EXPECT_EQ(failure, "") << "cycle " << cycle - 1 << ", releases waiting: " << plugins.PendingReleases();

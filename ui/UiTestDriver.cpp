@@ -47,7 +47,40 @@ BOOL CALLBACK MatchClass(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
+struct TitleSearch {
+  std::wstring title;
+  HWND other;
+  bool boxesOnly;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<TitleSearch*>(parameter);
+  wchar_t text[512] = {}, className[64] = {};
+  GetWindowTextW(window, text, 512);
+  GetClassNameW(window, className, 64);
+  if (window == search->other || search->title != text || !IsWindowVisible(window)) return TRUE;
+  if (search->boxesOnly && lstrcmpW(className, L"#32770") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 }  // namespace
+
+HWND FindTitledWindow(DWORD threadId, const std::string& title, HWND other, bool boxesOnly) {
+  TitleSearch search = {GbkToWide(title), other, boxesOnly, nullptr};
+  EnumThreadWindows(threadId, MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForTitledWindow(DWORD threadId, const std::string& title, HWND other, bool boxesOnly, DWORD deadlineMs) {
+  const DWORD start = GetTickCount();
+  HWND found;
+  while (!(found = FindTitledWindow(threadId, title, other, boxesOnly)) && GetTickCount() - start < deadlineMs) {
+    Sleep(20);
+  }
+  return found;
+}
 
 HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlineMs) {
   DWORD start = GetTickCount();

@@ -21,6 +21,15 @@ void PumpPending();
 // A top-level window of `className` that belongs to `threadId`, waited for; null at the deadline.
 HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlineMs = kHungTestMs);
 
+// The visible top-level window of `threadId` titled `title` (GBK) other than `other`, and of
+// the dialog class "#32770" when `boxesOnly`; null when there is none. Searched by thread:
+// other test programs may show windows of the same title on the same screen.
+HWND FindTitledWindow(DWORD threadId, const std::string& title, HWND other = nullptr, bool boxesOnly = false);
+
+// The same, waited for (another thread's window appears without telling); null at the deadline.
+HWND WaitForTitledWindow(DWORD threadId, const std::string& title, HWND other = nullptr, bool boxesOnly = false,
+                         DWORD deadlineMs = kHungTestMs);
+
 // Answers the first "#32770" dialog that the window thread opens: reads its title and texts,
 // lets `act` work on it (type into it, say), then clicks the button `buttonId`. Joined by the
 // destructor.

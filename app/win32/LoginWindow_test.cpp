@@ -265,36 +265,6 @@ TEST(LoginWindow, FailedLoginsShowTheirMessageAndReturnToIdle) {
   }
 }
 
-// The thread's visible top-level window titled `title` other than `other`, or null. Searched
-// by thread: other test programs may show windows of the same title on the same screen.
-HWND FindThreadWindow(DWORD threadId, const char* title, HWND other = nullptr) {
-  struct Search {
-    std::wstring title;
-    HWND other;
-    HWND found;
-  } search = {GbkToWide(title), other, nullptr};
-  EnumThreadWindows(
-      threadId,
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t text[64] = {};
-        GetWindowTextW(window, text, 64);
-        if (window != s->other && IsWindowVisible(window) && s->title == text) s->found = window;
-        return s->found == nullptr;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Another thread's window as above, waited for (the window thread keeps running its messages
-// meanwhile). Null at the deadline.
-HWND WaitForTitledWindow(DWORD threadId, const char* title, HWND other = nullptr) {
-  const ULONGLONG deadline = GetTickCount64() + kHungTestMs;
-  HWND found = nullptr;
-  while (!(found = FindThreadWindow(threadId, title, other)) && GetTickCount64() < deadline) Sleep(10);
-  return found;
-}
-
 // Runs `drive` on a thread of its own while this thread runs the window's messages until
 // the login is over and the driver has finished.
 void DriveWhileLoginRuns(OpenLogin& login, const std::function<void(DWORD windowThread)>& drive) {
@@ -385,7 +355,7 @@ TEST(LoginWindow, ALoginRefusedWithAKickTextShowsWhatTheKickMeans) {
     StartLogin(login, "10001", "pw");
     ASSERT_TRUE(login.WaitIdle());
     HWND offline = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (offline = FindThreadWindow(GetCurrentThreadId(), "被迫下线")) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return (offline = FindTitledWindow(GetCurrentThreadId(), "被迫下线")) != nullptr; }));
     EXPECT_EQ(GetWindow(offline, GW_OWNER), login.window.Handle());
     EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
     EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");

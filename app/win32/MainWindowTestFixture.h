@@ -47,26 +47,7 @@ inline std::string ListCell(HWND list, int row, int column) {
 inline size_t SimCount(const std::string& path) { return SimGet("/__sim/requests?path=" + path).size(); }
 
 // A window of this thread with the title, or null.
-inline HWND FindOwnWindow(const std::string& title) {
-  struct Search {
-    std::wstring title;
-    HWND found;
-  } search = {GbkToWide(title), nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(data);
-        wchar_t text[128] = {};
-        GetWindowTextW(window, text, 128);
-        if (search->title == text && IsWindowVisible(window)) {
-          search->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      LPARAM(&search));
-  return search.found;
-}
+inline HWND FindOwnWindow(const std::string& title) { return FindTitledWindow(GetCurrentThreadId(), title); }
 
 // Account 10001 with two categories, three friends (one of an unknown category), one group
 // and no discussion; logged in, the lists loaded, the main window open.

@@ -41,35 +41,6 @@ class CommonControls : public ::testing::Environment {
 };
 [[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CommonControls);
 
-// A visible window of `threadId` titled `title` (class "#32770" for message and input boxes
-// when `boxesOnly`), waited for; null at the deadline.
-HWND WaitForTitledWindow(DWORD threadId, const std::string& title, bool boxesOnly = false) {
-  struct Search {
-    std::wstring title;
-    bool boxesOnly;
-    HWND found;
-  } search = {GbkToWide(title), boxesOnly, nullptr};
-  const DWORD start = GetTickCount();
-  while (!search.found && GetTickCount() - start < kHungTestMs) {
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* search = reinterpret_cast<Search*>(data);
-          wchar_t text[512] = {}, className[64] = {};
-          GetWindowTextW(window, text, 512);
-          GetClassNameW(window, className, 64);
-          if (search->title != text || !IsWindowVisible(window)) return TRUE;
-          if (search->boxesOnly && lstrcmpW(className, L"#32770") != 0) return TRUE;
-          search->found = window;
-          return FALSE;
-        },
-        LPARAM(&search));
-    // Nothing tells another thread that a window appeared: look again shortly.
-    if (!search.found) Sleep(20);
-  }
-  return search.found;
-}
-
 bool WaitGone(HWND window) {
   const DWORD start = GetTickCount();
   while (IsWindow(window)) {
@@ -94,7 +65,7 @@ struct BoxSeen {
 };
 BoxSeen AnswerBox(DWORD threadId, const std::string& title, int button, const std::string& typed = "") {
   BoxSeen seen;
-  HWND box = WaitForTitledWindow(threadId, title, true);
+  HWND box = WaitForTitledWindow(threadId, title, nullptr, true);
   if (!box) return seen;
   seen.title = GetWindowTextGbk(box);
   seen.text = Text(box, 65535);

@@ -1,6 +1,7 @@
 """The plug-in author's guide, followed word for word: its build commands run in a fresh folder
 as they stand in docs/plugins.md, the 32-bit file is checked for its machine and its one
-undecorated export, and the 64-bit file is loaded by the host's own code under Wine."""
+undecorated export, and both files are offered to the host's own code under Wine: the one of the
+loader's own machine loads, the other is refused."""
 import os
 import re
 import struct
@@ -17,7 +18,8 @@ WINE_RUN = os.environ.get("ZUVO_WINE_RUN")
 
 def build_blocks():
     """The sh blocks of the guide's section "Building the example", in order."""
-    text = open(GUIDE, encoding="utf-8").read()
+    with open(GUIDE, encoding="utf-8") as guide:
+        text = guide.read()
     section = text.split("## Building the example", 1)[1].split("\n## ", 1)[0]
     return re.findall(r"```sh\n(.*?)```", section, re.S)
 
@@ -50,8 +52,9 @@ class PluginGuide(unittest.TestCase):
             result = subprocess.run([WINE_RUN, LOADER, wine_path(release), wine_path(wine64)],
                                     check=True, capture_output=True)
             lines = result.stdout.decode("gbk").replace("\r\n", "\n").splitlines()
-            self.assertEqual(lines, ["exports: GetZpl", "info: not loaded",  # 32-bit code cannot run here
-                                     "exports: GetZpl", "info: 插件名称：TemplatePlugin (1.0版)"])
+            loaded, refused = "info: 插件名称：TemplatePlugin (1.0版)", "info: not loaded"
+            infos = [loaded, refused] if machine(LOADER) == 0x14C else [refused, loaded]
+            self.assertEqual(lines, ["exports: GetZpl", infos[0], "exports: GetZpl", infos[1]])
 
 
 if __name__ == "__main__":
