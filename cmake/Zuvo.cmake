@@ -5,6 +5,36 @@ set(ZUVO_RUN_DIR ${CMAKE_BINARY_DIR}/run)
 set(ZUVO_PLUGIN_DIR ${ZUVO_RUN_DIR}/libzpl)
 
 option(ZUVO_TESTS "Build the test programs" ON)
+option(ZUVO_BENCHMARKS "Build the benchmark programs (run by hand, never by the tests)" ON)
+# A tree that runs only some tests builds only what those need: both Windows trees run the same
+# sources, so the 64-bit one keeps just the tests where 64-bit differs.
+set(ZUVO_ONLY_TESTS "" CACHE STRING "The only tests (ctest names) this tree builds and runs; empty for all")
+set(ZUVO_E2E_CASES "" CACHE STRING "The only end-to-end cases (module.Class.test) this tree runs; empty for all")
+
+# zuvo_wants_test(name result): whether this tree builds and runs the test `name`.
+function(zuvo_wants_test name result)
+  if(ZUVO_TESTS AND (NOT ZUVO_ONLY_TESTS OR name IN_LIST ZUVO_ONLY_TESTS))
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zuvo_e2e_command(result SUFFIX): the command that runs the tests/e2e modules named *SUFFIX.py,
+# or, when ZUVO_E2E_CASES is set, only its cases of those modules.
+function(zuvo_e2e_command result suffix)
+  set(cases)
+  foreach(case IN LISTS ZUVO_E2E_CASES)
+    if(case MATCHES "^[a-z_]+${suffix}\\.")
+      list(APPEND cases ${case})
+    endif()
+  endforeach()
+  if(cases)
+    set(${result} python3 -m unittest -v ${cases} PARENT_SCOPE)
+  else()
+    set(${result} python3 -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/e2e -p "*${suffix}.py" -v PARENT_SCOPE)
+  endif()
+endfunction()
 
 add_library(zuvo_options INTERFACE)
 # Sources are UTF-8; every Chinese literal must be GBK at run time. clang knows no other
@@ -32,7 +62,8 @@ endfunction()
 # Natively every case is its own ctest test; under Wine a process start costs about a
 # second, so there the whole program is one test run through the emulator.
 function(zuvo_test name)
-  if(NOT ZUVO_TESTS)
+  zuvo_wants_test(${name} wanted)
+  if(NOT wanted)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -79,8 +110,16 @@ function(zuvo_fuzzer name)
   add_dependencies(zuvo_fuzzers ${name})
 endfunction()
 
-# The 64-bit Windows tree runs its tests under wine64 through a wrapper that owns the prefix.
-if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+# Each Windows tree runs its tests under Wine through a wrapper that owns the tree's prefix:
+# wine64 for the 64-bit tree, the 32-bit loader in a 32-bit prefix for the release.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ZUVO_WINE_LOADER wine64)
+    set(ZUVO_WINE_ARCH win64)
+  else()
+    set(ZUVO_WINE_LOADER wine)
+    set(ZUVO_WINE_ARCH win32)
+  endif()
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
@@ -90,7 +129,8 @@ endif()
 # simulator. Always one ctest test, run through tools/with-sim, which starts a fresh
 # simulator on a free port and stops it afterwards.
 function(zuvo_sim_test name)
-  if(NOT ZUVO_TESTS)
+  zuvo_wants_test(${name} wanted)
+  if(NOT wanted)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -104,7 +144,7 @@ endfunction()
 # zuvo_benchmark(name SOURCES... LIBS ...) : a Google Benchmark program in build/<tree>/bench.
 # Native only, and not a test: speed goals are read from its figures, never asserted.
 function(zuvo_benchmark name)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING OR NOT ZUVO_BENCHMARKS)
     return()
   endif()
   find_package(benchmark QUIET)

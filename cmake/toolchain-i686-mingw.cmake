@@ -1,4 +1,4 @@
-# 32-bit Windows release build: built and inspected, never run (no IA-32 here).
+# 32-bit Windows build: the release; its tests run under Wine's 32-bit loader.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

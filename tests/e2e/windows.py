@@ -1,8 +1,8 @@
-"""What every windowed end-to-end test needs: the 64-bit Windows build run under Wine on an X
+"""What every windowed end-to-end test needs: a Windows build run under Wine on an X
 display, one zuvo-drive.exe process that reads and drives the windows of the program under
 test, and a screenshot of the screen for every failing check (its path is printed).
 
-ZUVO_WIN64_BUILD names the build tree (default build/win64). Without DISPLAY a private Xvfb
+ZUVO_WINDOWS_BUILD names the build tree (default build/win32, the release). Without DISPLAY a private Xvfb
 is started for the run. Windows pids and window handles are the driver's numbers, not Linux's.
 """
 import atexit
@@ -17,7 +17,7 @@ import unittest
 
 import harness
 
-BUILD = os.environ.get("ZUVO_WIN64_BUILD", os.path.join(harness.ROOT, "build", "win64"))
+BUILD = os.environ.get("ZUVO_WINDOWS_BUILD", os.path.join(harness.ROOT, "build", "win32"))
 WINE_RUN = os.path.join(BUILD, "wine-run")
 WINESERVER = "/usr/lib/wine/wineserver"
 DRIVER = os.path.join(BUILD, "tests", "windriver", "zuvo-drive.exe")
