@@ -11,6 +11,25 @@ option(ZUVO_BENCHMARKS "Build the benchmark programs (run by hand, never by the 
 set(ZUVO_ONLY_TESTS "" CACHE STRING "The only tests (ctest names) this tree builds and runs; empty for all")
 set(ZUVO_E2E_CASES "" CACHE STRING "The only end-to-end cases (module.Class.test) this tree runs; empty for all")
 
+option(ZUVO_SPLIT_DEBUG "Strip what ships and keep its debug information in the tree's symbols folder" OFF)
+set(ZUVO_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
+
+# zuvo_shipped(target): a file of the release. With ZUVO_SPLIT_DEBUG it is stripped after each
+# link and its debug information kept as symbols/NAME.debug, which the file names (a GNU debug
+# link), so that a user's crash address can still be read against it.
+function(zuvo_shipped target)
+  if(NOT ZUVO_SPLIT_DEBUG)
+    return()
+  endif()
+  set(debug_file ${ZUVO_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZUVO_SYMBOLS_DIR}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
 # zuvo_wants_test(name result): whether this tree builds and runs the test `name`.
 function(zuvo_wants_test name result)
   if(ZUVO_TESTS AND (NOT ZUVO_ONLY_TESTS OR name IN_LIST ZUVO_ONLY_TESTS))

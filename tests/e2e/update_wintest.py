@@ -1,8 +1,8 @@
 """An update from end to end under Wine against the simulator: the robot at its login window is
 offered another version, Yes hands over to ZuvoUpdater.exe, which ends every running robot,
-downloads a package that tools/pack-run-dir made of the 64-bit run directory (as tools/release
-does of the 32-bit one), unpacks it with the run directory's 7z.exe and starts the robot again
-from the new files."""
+downloads the package that tools/release makes of the tree's run directory (for the win32 tree:
+the release itself, stripped), unpacks it with the run directory's 7z.exe and starts the robot
+again from the new files."""
 import filecmp
 import os
 import shutil
@@ -12,9 +12,9 @@ import unittest
 import zipfile
 
 import harness
-from windows import ROBOT, RUN_DIR, Robot, WindowTestCase
+from windows import BUILD, ROBOT, RUN_DIR, Robot, WindowTestCase
 
-PACK = os.path.join(harness.ROOT, "tools", "pack-run-dir")
+RELEASE = os.path.join(harness.ROOT, "tools", "release")
 QUESTION_TITLE = "Zuvo更新提示"
 IDYES = 6
 UPDATER_TITLE = "Zuvo更新程序"
@@ -44,9 +44,8 @@ class Update(WindowTestCase):
     def make_package(self):
         folder = tempfile.mkdtemp(prefix="zuvo-package-")
         self.addCleanup(shutil.rmtree, folder, True)
-        package = os.path.join(folder, "Zuvo.zip")
-        subprocess.run([PACK, RUN_DIR, package], check=True, stdout=subprocess.DEVNULL)
-        return package
+        made = subprocess.run([RELEASE, "--tree", BUILD, folder], check=True, capture_output=True, text=True)
+        return made.stdout.splitlines()[-1]
 
     def test_yes_downloads_unpacks_and_starts_the_robot_again_from_the_new_files(self):
         package = self.make_package()
