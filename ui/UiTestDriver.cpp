@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -183,20 +185,137 @@ class ScreenshotOnFailure : public testing::EmptyTestEventListener {
   bool saved_ = false;
 };
 
-// What a program does at start: DPI awareness declared, GDI+ started.
+// A visible top-level window of this process that waits for an answer: a message or input
+// box (a "#32770" dialog) or a window whose owner it disabled.
+bool IsOpenBox(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId != GetCurrentProcessId() || !IsWindowVisible(window)) return false;
+  wchar_t className[64] = {};
+  GetClassNameW(window, className, 64);
+  HWND owner = GetWindow(window, GW_OWNER);
+  return lstrcmpW(className, L"#32770") == 0 || (owner && !IsWindowEnabled(owner));
+}
+
+BOOL CALLBACK CollectOpenBox(HWND window, LPARAM boxes) {
+  if (IsOpenBox(window)) reinterpret_cast<std::vector<HWND>*>(boxes)->push_back(window);
+  return TRUE;
+}
+
+// "[title] text" of a box: its message (control 65535) or the texts of its controls.
+std::string DescribeBox(HWND box) {
+  std::string text = GetWindowTextGbk(GetDlgItem(box, 0xFFFF));
+  if (text.empty()) {
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      std::string part = GetWindowTextGbk(child);
+      if (!part.empty()) text += (text.empty() ? "" : " | ") + part;
+    }
+  }
+  return "[" + GetWindowTextGbk(box) + "] " + text;
+}
+
+// Posted, never sent: the box's thread may be the one that is waiting for this watchdog.
+void DismissBox(HWND box) {
+  for (int id : {IDCANCEL, IDNO, IDOK}) {
+    if (GetDlgItem(box, id)) {
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+      return;
+    }
+  }
+  PostMessageW(box, WM_CLOSE, 0, 0);
+}
+
+// Watches from a thread of its own, four times a second.
+class HangWatchdog : public testing::EmptyTestEventListener {
+ public:
+  HangWatchdog() : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Stop() {
+    SetEvent(stop_);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void OnTestStart(const testing::TestInfo& test) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    testStart_ = GetTickCount();
+    testName_ = std::string(test.test_suite_name()) + "." + test.name();
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    testName_.clear();
+  }
+
+  // The running test's name when it has run past the limit, else empty.
+  std::string HungTest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !testName_.empty() && GetTickCount() - testStart_ > kHungTestRunMs ? testName_ : std::string();
+  }
+
+  void Run() {
+    std::map<HWND, DWORD> firstSeen;
+    while (WaitForSingleObject(stop_, 250) == WAIT_TIMEOUT) {
+      std::vector<HWND> boxes;
+      EnumWindows(CollectOpenBox, reinterpret_cast<LPARAM>(&boxes));
+      std::map<HWND, DWORD> stillOpen;
+      for (HWND box : boxes) {
+        auto known = firstSeen.find(box);
+        const DWORD since = known == firstSeen.end() ? GetTickCount() : known->second;
+        if (GetTickCount() - since < kUnansweredBoxMs) {
+          stillOpen[box] = since;
+          continue;
+        }
+        ADD_FAILURE() << "a box nobody answered for " << kUnansweredBoxMs / 1000 << " s, closed: " << DescribeBox(box);
+        DismissBox(box);
+      }
+      firstSeen.swap(stillOpen);
+      const std::string hung = HungTest();
+      if (!hung.empty()) EndHungTest(hung, boxes);
+    }
+  }
+
+  [[noreturn]] void EndHungTest(const std::string& test, const std::vector<HWND>& boxes) {
+    std::string path = SaveScreenshot(test + ".hung");
+    std::printf("%s hung: still running after %lu s; screenshot: %s\n", test.c_str(),
+                static_cast<unsigned long>(kHungTestRunMs / 1000), path.empty() ? "(could not be saved)" : path.c_str());
+    for (HWND box : boxes) std::printf("  open: %s\n", DescribeBox(box).c_str());
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+    for (;;) Sleep(INFINITE);
+  }
+
+  HANDLE stop_;
+  std::thread thread_;
+  std::mutex mutex_;
+  DWORD testStart_ = 0;
+  std::string testName_;  // empty between tests
+};
+
+// What a program does at start: DPI awareness declared, GDI+ started; and the watchdog.
 class UiEnvironment : public testing::Environment {
+ public:
+  explicit UiEnvironment(HangWatchdog* watchdog) : watchdog_(watchdog) {}
+
+ private:
   void SetUp() override {
     DeclareProcessDpiAware();
     gdiplus_ = std::make_unique<GdiplusSession>();
     ASSERT_TRUE(gdiplus_->Ok());
+    watchdog_->Start();
   }
-  void TearDown() override { gdiplus_.reset(); }
+  void TearDown() override {
+    watchdog_->Stop();
+    gdiplus_.reset();
+  }
   std::unique_ptr<GdiplusSession> gdiplus_;
+  HangWatchdog* watchdog_;
 };
 
 const bool gTestSetUp = [] {
+  auto* watchdog = new HangWatchdog;  // owned by the listener list
   testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
-  testing::AddGlobalTestEnvironment(new UiEnvironment);
+  testing::UnitTest::GetInstance()->listeners().Append(watchdog);
+  testing::AddGlobalTestEnvironment(new UiEnvironment(watchdog));
   return true;
 }();
 

@@ -1,6 +1,9 @@
 // What the window tests share: pumping the window thread's messages until something has
-// happened, a helper thread that answers a modal dialog, and a screenshot of the screen for
-// every failing check.
+// happened, a helper thread that answers a modal dialog, a screenshot of the screen for every
+// failing check, and a watchdog that keeps a window test from hanging: a message box or modal
+// window left open for kUnansweredBoxMs is named, pictured and closed, and the test fails; a
+// test still running after kHungTestRunMs is named with the windows it left open, pictured, and
+// ends the program with a failure.
 #pragma once
 #include <windows.h>
 
@@ -11,6 +14,9 @@
 
 // Generous: it only stops a hung test.
 constexpr DWORD kHungTestMs = 30000;
+// Tests answer their boxes as soon as they appear: one open this long was never going to be.
+constexpr DWORD kUnansweredBoxMs = 20000;
+constexpr DWORD kHungTestRunMs = 120000;
 
 // Runs the calling thread's messages until `done` is true; false when the deadline passed.
 bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = kHungTestMs);

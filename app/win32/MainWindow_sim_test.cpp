@@ -285,18 +285,13 @@ TEST_F(MainWindowTest, AForcedOfflineKickLogsOutAndReloginBringsTheSessionBack) 
   EXPECT_FALSE(window->Session().lifecycle.Kicked());
 }
 
-// Closes the first window of this process with the title, from a thread of its own, since a
-// modal window holds the test's thread; keeps its message text.
+// Closes the first window of the window thread (the calling one) with the title, from a thread
+// of its own, since a modal window holds the test's thread; keeps its message text.
 class WindowCloser {
  public:
   explicit WindowCloser(const std::string& title)
-      : thread_([this, wide = GbkToWide(title)] {
-          const DWORD deadline = GetTickCount() + kHungTestMs;
-          HWND found = nullptr;
-          while (!found && GetTickCount() < deadline) {
-            found = FindWindowW(nullptr, wide.c_str());
-            if (!found) Sleep(20);
-          }
+      : thread_([this, title, windowThread = GetCurrentThreadId()] {
+          HWND found = WaitForTitledWindow(windowThread, title);
           if (!found) return;
           text_ = GetWindowTextGbk(GetDlgItem(found, 65535));
           PostMessageW(found, WM_CLOSE, 0, 0);

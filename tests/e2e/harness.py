@@ -101,8 +101,10 @@ class Simulator:
     def sent(self):
         return [(m["kind"], m["to"], m["text"]) for m in self.get("sent")]
 
-    def wait_sent(self, count, seconds=15):
-        """The first `count` records of sent messages, once there are that many."""
+    def wait_sent(self, count, seconds=30):
+        """The first `count` records of sent messages, once there are that many. Generous: each
+        send waits half a second before it goes, and under Wine on a busy machine a plug-in's
+        lookup comes on top."""
         records = wait_until(lambda: len(self.get("sent")) >= count and self.sent(), seconds)
         return records[:count] if records else []
 

@@ -154,6 +154,7 @@ class WindowTestCase(unittest.TestCase):
             method()
         except Exception:
             self.save_screenshot()
+            self.report_open_boxes()
             raise
 
     def save_screenshot(self):
@@ -161,6 +162,13 @@ class WindowTestCase(unittest.TestCase):
         path = os.path.join(SCREENSHOTS, re.sub(r"[^\w.-]", "_", self.id()) + ".png")
         answer = self.driver.call("screenshot", path=windows_path(path))
         print("\nscreenshot: %s" % (path if answer.get("ok") else "(not saved: %s)" % answer.get("error")), flush=True)
+
+    def report_open_boxes(self):
+        """Names every message box still open: a test that failed waiting often waited behind one."""
+        answer = self.driver.call("windows", **{"class": "#32770"})
+        for window in answer.get("windows", []) if answer.get("ok") else []:
+            text = self.driver.call("text", window=window["hwnd"], id=0xFFFF).get("text", "")
+            print("open box of pid %s: [%s] %s" % (window["pid"], window["title"], text), flush=True)
 
     def start_program(self, program, cwd=None, args=()):
         """A Windows program under Wine, ended by the cleanups when it is still running."""
