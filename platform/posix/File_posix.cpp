@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,12 @@ bool RemoveFolderTree(std::string_view path) {
 
 bool RenamePath(std::string_view from, std::string_view to) {
   return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+int64_t FreeSpaceAt(std::string_view path) {
+  struct statvfs volume;
+  if (statvfs(NativePath(path).c_str(), &volume) != 0) return -1;
+  return int64_t(volume.f_bavail) * int64_t(volume.f_frsize);
 }
 
 bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {

@@ -107,6 +107,12 @@ bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite) {
   return CopyFileW(WidePath(from).c_str(), WidePath(to).c_str(), !overwrite);
 }
 
+int64_t FreeSpaceAt(std::string_view path) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(WidePath(path).c_str(), &available, nullptr, nullptr)) return -1;
+  return int64_t(available.QuadPart);
+}
+
 int64_t FileSize(std::string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return -1;

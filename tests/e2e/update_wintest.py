@@ -16,7 +16,8 @@ from windows import BUILD, ROBOT, RUN_DIR, Robot, WindowTestCase
 
 RELEASE = os.path.join(harness.ROOT, "tools", "release")
 QUESTION_TITLE = "Zuvo更新提示"
-IDYES = 6
+FAILURE_TITLE = "错误"
+IDOK, IDYES = 1, 6
 UPDATER_TITLE = "Zuvo更新程序"
 # Missing from the robot's folder before the update: it can only come back from the package.
 RESTORED = "UinBook.dll"
@@ -47,6 +48,60 @@ class Update(WindowTestCase):
         made = subprocess.run([RELEASE, "--tree", BUILD, folder], check=True, capture_output=True, text=True)
         return made.stdout.splitlines()[-1]
 
+    def damage(self, package, name):
+        """A copy of the package with one byte of `name`'s data flipped: its CRC no longer holds."""
+        with zipfile.ZipFile(package) as archive:
+            offset = archive.getinfo(name).header_offset
+        with open(package, "rb") as f:
+            data = bytearray(f.read())
+        name_length, extra_length = int.from_bytes(data[offset + 26:offset + 28], "little"), \
+            int.from_bytes(data[offset + 28:offset + 30], "little")
+        data[offset + 30 + name_length + extra_length + 100] ^= 0x55
+        damaged = package + ".damaged.zip"
+        with open(damaged, "wb") as f:
+            f.write(data)
+        return damaged
+
+    def answer_yes_to_the_offer(self, run):
+        robot = Robot(self, run)
+        robot.window()
+        question = robot.message_box(title=QUESTION_TITLE, timeout=60000)
+        self.assertEqual(question["text"], "发现新版本，是否更新？")
+        # The robot started from the new files checks again; by then nothing new is offered.
+        self.sim.post("update", {"version": "V2.0.83"})
+        robot.message_box(title=QUESTION_TITLE, press=IDYES)
+        self.assertEqual(robot.wait_exit(), 0)
+        return robot
+
+    def wait_for_a_robot_started_since(self, *known):
+        started = harness.wait_until(lambda: self.robots() - self.robots_before - {r.pid for r in known}, 120)
+        self.assertTrue(started, "no robot was started again")
+        self.driver("wait", pid=started.pop(), **{"class": "ZuvoWindow"}, timeout=60000)
+
+    def test_a_damaged_package_leaves_the_robot_as_it_was_and_starts_it_again(self):
+        package = self.damage(self.make_package(), "New.dll")
+        self.sim.post("update", {"version": "V2.0.84", "message": "发现新版本，是否更新？", "package_file": package})
+        run = self.make_robot_run_directory(self.sim.url)
+        installed = {}  # the program's files as the robot's folder holds them before the update
+        for folder, _, names in os.walk(RUN_DIR):
+            for name in names:
+                relative = os.path.relpath(os.path.join(folder, name), RUN_DIR)
+                with open(os.path.join(run, relative), "rb") as f:
+                    installed[relative] = f.read()
+        robot = self.answer_yes_to_the_offer(run)
+
+        box = self.driver("msgbox", title=FAILURE_TITLE, timeout=120000)
+        self.assertTrue(box["text"].startswith("更新包已损坏或无法写入"), box["text"])
+        self.driver("msgbox", title=FAILURE_TITLE, press=IDOK)
+        self.wait_for_a_robot_started_since(robot)
+
+        with open(os.path.join(run, "zuvo.zip"), "rb") as kept, open(package, "rb") as offered:
+            self.assertEqual(kept.read(), offered.read(), "the package is kept for another try")
+        for name, data in installed.items():
+            with open(os.path.join(run, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        self.assertEqual([n for n in os.listdir(run) if n.endswith(".old") or n == "7z.staging"], [])
+
     def test_yes_downloads_unpacks_and_starts_the_robot_again_from_the_new_files(self):
         package = self.make_package()
         self.sim.post("update", {"version": "V2.0.84", "message": "发现新版本，是否更新？", "package_file": package})
@@ -59,19 +114,9 @@ class Update(WindowTestCase):
 
         run = self.make_robot_run_directory(self.sim.url)
         os.remove(os.path.join(run, RESTORED))
-        robot = Robot(self, run)
-        robot.window()
-        question = robot.message_box(title=QUESTION_TITLE, timeout=60000)
-        self.assertEqual(question["text"], "发现新版本，是否更新？")
-        # The robot started from the new files checks again; by then nothing new is offered.
-        self.sim.post("update", {"version": "V2.0.83"})
-        robot.message_box(title=QUESTION_TITLE, press=IDYES)
-
-        self.assertEqual(robot.wait_exit(), 0)
+        robot = self.answer_yes_to_the_offer(run)
         other.wait_exit()  # fails by its timeout when the other robot was left running
-        started = harness.wait_until(lambda: self.robots() - self.robots_before - {robot.pid, other.pid}, 120)
-        self.assertTrue(started, "no robot was started again")
-        self.driver("wait", pid=started.pop(), **{"class": "ZuvoWindow"}, timeout=60000)
+        self.wait_for_a_robot_started_since(robot, other)
 
         self.assertTrue(self.sim.requests("/update/zuvo.zip"))
         self.assertFalse(os.path.exists(os.path.join(run, "zuvo.zip")), "the package was kept")

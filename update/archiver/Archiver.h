@@ -22,8 +22,10 @@ bool SafeEntryPath(std::string_view entryName, std::string* relative);
 
 // Runs the command line `arguments` (GBK, without the program name) against `folder`.
 // Progress goes to `*out` and every problem, naming its entry, to `*errors`, one line each.
-// Every entry that can be written is written, even after another one failed; a file appears
-// under its name only complete and checked.
+// All or nothing: every name, the entry count (1,000 at most), the unpacked size (256 MiB at
+// most), overlapping entries and the free space are checked first; every entry is unpacked and
+// checked against its size and CRC into a staging folder; only then do the files take their
+// places, and on any failure the folder is put back exactly as it was (exit code 2).
 int RunArchiver(const std::vector<std::string>& arguments, const std::string& folder, std::string* out,
                 std::string* errors);
 

@@ -158,6 +158,8 @@ TEST_F(ArchiverTest, ExtractsStoredAndDeflatedFilesAndFoldersAndOverwrites) {
   EXPECT_EQ(Work("词库/说明.txt"), "GBK name");
   EXPECT_EQ(Work("词库/utf8.txt"), "UTF-8 name");
   EXPECT_EQ(FolderNames(root_), (std::vector<std::string>{"package.zip", "work"}));
+  EXPECT_FALSE(PathExists(work_ + "/7z.staging"));
+  EXPECT_FALSE(PathExists(work_ + "/readme.txt.old"));
 }
 
 TEST(ArchiverPaths, NamesThatWouldLeaveTheFolderAreRefused) {
@@ -205,21 +207,30 @@ TEST(ArchiverPaths, NamesThatWouldLeaveTheFolderAreRefused) {
   EXPECT_FALSE(SafeEntryPath(std::string("..\0/x", 5), &relative)) << "a NUL inside the name";
 }
 
-TEST_F(ArchiverTest, EscapingEntriesAreNamedAndNotWrittenTheOthersAre) {
+TEST_F(ArchiverTest, EscapingEntriesAreNamedAndNothingIsWritten) {
   const std::vector<TestEntry> entries = {
       {"../outside.txt", "escaped", 0},
       {"good.txt", "good", 8},
       {"sub/../../outside2.txt", "escaped", 8},
   };
   EXPECT_EQ(Extract(MakeZip(entries)), kArchiverFatalError);
-  EXPECT_EQ(Work("good.txt"), "good");
   EXPECT_NE(errors_.find("../outside.txt"), std::string::npos) << errors_;
   EXPECT_NE(errors_.find("sub/../../outside2.txt"), std::string::npos) << errors_;
   EXPECT_EQ(FolderNames(root_), (std::vector<std::string>{"package.zip", "work"}));
-  EXPECT_EQ(FolderNames(work_), (std::vector<std::string>{"good.txt"}));
+  EXPECT_EQ(FolderNames(work_), std::vector<std::string>());
 }
 
-TEST_F(ArchiverTest, DamagedEntryLeavesTheOldFileAndNoPartBehind) {
+// The folder before and after a refused package: every file as it was, nothing added.
+void ExpectUntouched(const std::string& work, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> names;
+  for (const auto& file : files) {
+    EXPECT_EQ(ReadFileText(work + "/" + file.first), file.second) << file.first;
+    names.push_back(file.first);
+  }
+  EXPECT_EQ(FolderNames(work), names);
+}
+
+TEST_F(ArchiverTest, DamagedEntryLeavesEveryOldFileAndNoPartBehind) {
   const std::string text(5000, 'q');
   const std::string zip = MakeZip({{"good.txt", "good", 8}, {"bad.txt", text, 8}, {"stored.txt", "stored data", 0}});
   struct Case {
@@ -237,13 +248,67 @@ TEST_F(ArchiverTest, DamagedEntryLeavesTheOldFileAndNoPartBehind) {
     std::string damaged = zip;
     damaged[c.at] = char(damaged[c.at] ^ 0x55);
     EXPECT_EQ(Extract(damaged), kArchiverFatalError);
-    EXPECT_EQ(Work("good.txt"), "good");
-    const std::string broken = c.broken;
-    EXPECT_EQ(Work("bad.txt"), broken == "bad.txt" ? "old bad" : text);
-    EXPECT_EQ(Work("stored.txt"), broken == "stored.txt" ? "old stored" : "stored data");
-    EXPECT_NE(errors_.find(broken), std::string::npos) << errors_;
-    EXPECT_EQ(FolderNames(work_), (std::vector<std::string>{"bad.txt", "good.txt", "stored.txt"}));
+    EXPECT_NE(errors_.find(c.broken), std::string::npos) << errors_;
+    ExpectUntouched(work_, {{"bad.txt", "old bad"}, {"stored.txt", "old stored"}});
   }
+}
+
+// The central directory's record of entry `index`: its sizes and offset can be made to lie.
+size_t DirectoryRecord(const std::string& zip, int index) {
+  size_t at = zip.find("PK\x01\x02");
+  for (int i = 0; i < index; ++i) at = zip.find("PK\x01\x02", at + 4);
+  return at;
+}
+
+void Set32(std::string* zip, size_t at, uint32_t value) {
+  std::string bytes;
+  Put32(&bytes, value);
+  zip->replace(at, 4, bytes);
+}
+
+TEST_F(ArchiverTest, ArchivesBeyondWhatAPackageHoldsAreRefusedBeforeAnyWrite) {
+  // Many entries naming one deflate stream: a few KB that would unpack to far more.
+  std::vector<TestEntry> bombEntries;
+  for (int i = 0; i < 8; ++i) bombEntries.push_back({"copy" + std::to_string(i) + ".txt", std::string(100000, 'z'), 8});
+  std::string bomb = MakeZip(bombEntries);
+  const std::string firstOffset = bomb.substr(DirectoryRecord(bomb, 0) + 42, 4);
+  for (int i = 1; i < 8; ++i) bomb.replace(DirectoryRecord(bomb, i) + 42, 4, firstOffset);
+
+  std::vector<TestEntry> many;
+  for (int i = 0; i < 1001; ++i) many.push_back({"f" + std::to_string(i), "x", 0});
+
+  std::string huge = MakeZip({{"a.bin", "aaaa", 0}, {"b.bin", "bbbb", 0}});
+  for (int i = 0; i < 2; ++i) Set32(&huge, DirectoryRecord(huge, i) + 24, 200u << 20);  // unpacked size
+
+  struct Case {
+    const char* what;
+    std::string zip;
+    const char* said;
+  } cases[] = {
+      {"overlapping entries", bomb, "重叠"},
+      {"1,001 entries", MakeZip(many), "条目过多"},
+      {"400 MiB unpacked", huge, "过大"},
+      {"a NUL in a name", MakeZip({{std::string("a\0b.txt", 7), "x", 0}}), "a\\x00b.txt"},
+  };
+  ASSERT_TRUE(ReplaceWholeFile(work_ + "/keep.txt", "kept"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(Extract(c.zip), kArchiverFatalError) << c.what;
+    EXPECT_NE(errors_.find(c.said), std::string::npos) << c.what << ": " << errors_;
+    ExpectUntouched(work_, {{"keep.txt", "kept"}});
+  }
+}
+
+// A file that cannot move aside, met after others took their places: all of them go back.
+TEST_F(ArchiverTest, AFailedPlacementPutsBackWhatWasReplaced) {
+  ASSERT_TRUE(ReplaceWholeFile(work_ + "/a.txt", "old a"));
+  ASSERT_TRUE(ReplaceWholeFile(work_ + "/b.txt", "old b"));
+  ASSERT_TRUE(CreateFolderTree(work_ + "/b.txt.old/in use"));
+  const std::string zip = MakeZip({{"new/sub/c.txt", "c", 8}, {"a.txt", "new a", 8}, {"b.txt", "new b", 8}});
+  EXPECT_EQ(Extract(zip), kArchiverFatalError);
+  EXPECT_NE(errors_.find("b.txt"), std::string::npos) << errors_;
+  EXPECT_EQ(ReadFileText(work_ + "/a.txt"), "old a");
+  EXPECT_EQ(ReadFileText(work_ + "/b.txt"), "old b");
+  EXPECT_EQ(FolderNames(work_), (std::vector<std::string>{"a.txt", "b.txt", "b.txt.old"}));
 }
 
 TEST_F(ArchiverTest, ArchivesThatCannotBeReadAreFatal) {

@@ -14,4 +14,37 @@ bool ParseUpdateOffer(std::string_view reply, std::string_view currentVersion, U
   return true;
 }
 
-std::string UpdaterArguments(const UpdateOffer& offer) { return offer.packageAddress + " ZuvoRobot.exe"; }
+std::string PackageAddressProblem(std::string_view address) {
+  for (char c : address) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "更新包地址含有控制字符";
+  }
+  const std::string upper = GbkUpperAscii(address);
+  for (std::string_view scheme : {"HTTP://", "HTTPS://"}) {
+    if (upper.compare(0, scheme.size(), scheme) == 0) {
+      return address.size() > scheme.size() && address[scheme.size()] != '/' ? "" : "更新包地址没有主机名";
+    }
+  }
+  return "更新包地址不是 http:// 或 https:// 地址";
+}
+
+// Backslashes count only before a quote: there each is doubled and the quote escaped, and so
+// are those before the closing quote.
+std::string QuoteCommandLineArgument(std::string_view argument) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
+std::string UpdaterArguments(const UpdateOffer& offer) {
+  return QuoteCommandLineArgument(offer.packageAddress) + " ZuvoRobot.exe";
+}

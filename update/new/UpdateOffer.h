@@ -6,7 +6,7 @@
 #include <string_view>
 
 struct UpdateOffer {
-  std::string packageAddress;  // passed to the updater unchanged
+  std::string packageAddress;  // passed to the updater as one argument
   std::string message;         // the question's text
 };
 
@@ -15,5 +15,14 @@ struct UpdateOffer {
 // the address is empty; then `*offer` holds lines 2 and 3.
 bool ParseUpdateOffer(std::string_view reply, std::string_view currentVersion, UpdateOffer* offer);
 
-// The updater's arguments: the package address and the program it starts afterwards.
+// What keeps `address` from being a package address the updater can fetch, for the user
+// ("" when it is one): only http:// and https:// addresses with a host, without control
+// characters.
+std::string PackageAddressProblem(std::string_view address);
+
+// `argument` quoted so that the Windows command-line split (CommandLineToArgvW, the C
+// runtime's) gives it back whole, blanks, quotes and backslashes included.
+std::string QuoteCommandLineArgument(std::string_view argument);
+
+// The updater's arguments: the package address, quoted, and the program it starts afterwards.
 std::string UpdaterArguments(const UpdateOffer& offer);

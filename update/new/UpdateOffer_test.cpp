@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "ui/WideText.h"
+#endif
+
 namespace {
 
 TEST(UpdateOffer, OnlyThreeLinesWithAnotherVersionAreAnOffer) {
@@ -36,7 +43,55 @@ TEST(UpdateOffer, TheMessageAndTheUpdatersArguments) {
   UpdateOffer offer;
   ASSERT_TRUE(ParseUpdateOffer("V3\r\nhttp://h:8090/update/zuvo.zip\r\n有新版本，是否更新？", "V2.0.83", &offer));
   EXPECT_EQ(offer.message, "有新版本，是否更新？");
-  EXPECT_EQ(UpdaterArguments(offer), "http://h:8090/update/zuvo.zip ZuvoRobot.exe");
+  EXPECT_EQ(UpdaterArguments(offer), "\"http://h:8090/update/zuvo.zip\" ZuvoRobot.exe");
+}
+
+TEST(UpdateOffer, OnlyWebAddressesWithoutControlCharactersArePackageAddresses) {
+  struct Case {
+    const char* address;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"http://h/update/zuvo.zip", true},
+      {"HTTPS://h:8443/更新/zuvo.zip", true},
+      {"http://h/a b.zip", true},  // a blank is quoted, not refused
+      {"ftp://h/zuvo.zip", false},
+      {"file:///C:/zuvo.zip", false},
+      {"C:\\zuvo.zip", false},
+      {"http://", false},
+      {"http:///zuvo.zip", false},
+      {"http://h/zuvo.zip\r\nx", false},
+      {"http://h/\tzuvo.zip", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PackageAddressProblem(c.address).empty(), c.accepted) << c.address;
+}
+
+// Each argument comes back whole from the split every Windows program's runtime does.
+TEST(UpdateOffer, ArgumentsAreQuotedTheWayWindowsSplitsThem) {
+  struct Case {
+    const char* argument;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"http://h/zuvo.zip", "\"http://h/zuvo.zip\""},
+      {"http://h/a b.zip", "\"http://h/a b.zip\""},
+      {"http://h/\" C:\\evil.exe \"", "\"http://h/\\\" C:\\evil.exe \\\"\""},
+      {"http://h/a\\\"b", "\"http://h/a\\\\\\\"b\""},
+      {"http://h/a\\", "\"http://h/a\\\\\""},
+      {"http://h/a\\b", "\"http://h/a\\b\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuoteCommandLineArgument(c.argument), c.quoted) << c.argument;
+#ifdef _WIN32
+    int count = 0;
+    const std::wstring line = L"updater.exe " + GbkToWide(QuoteCommandLineArgument(c.argument)) + L" ZuvoRobot.exe";
+    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_EQ(count, 3) << c.argument;
+    EXPECT_EQ(WideToGbk(split[1]), c.argument);
+    LocalFree(split);
+#endif
+  }
 }
 
 }  // namespace

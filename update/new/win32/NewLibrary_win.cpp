@@ -54,19 +54,27 @@ HWND QuestionOwner() {
 }
 
 // Starts the updater beside the main program, then ends this process at once: nothing is
-// saved and nobody logs out. A failed start ends it all the same.
+// saved and nobody logs out. When the updater cannot be started, the robot stays and says why.
 void HandOverToUpdater(const UpdateOffer& offer) {
+  const std::string problem = PackageAddressProblem(offer.packageAddress);
+  if (!problem.empty()) {
+    ShowMessageBox(QuestionOwner(), kErrorTitle, problem + "，无法更新：" + offer.packageAddress, MB_OK | MB_ICONERROR);
+    return;
+  }
   const std::string runDirectory = RunDirectory();
   const std::wstring program = GbkToWide(runDirectory + "\\ZuvoUpdater.exe");
   std::wstring commandLine = L"\"" + program + L"\" " + GbkToWide(UpdaterArguments(offer));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                     GbkToWide(runDirectory).c_str(), &startup, &started)) {
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      GbkToWide(runDirectory).c_str(), &startup, &started)) {
+    ShowMessageBox(QuestionOwner(), kErrorTitle, "无法启动更新程序 ZuvoUpdater.exe，程序继续运行。请稍后再试或手动更新。",
+                   MB_OK | MB_ICONERROR);
+    return;
   }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
   TerminateProcess(GetCurrentProcess(), 0);
 }
 

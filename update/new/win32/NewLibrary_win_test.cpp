@@ -195,7 +195,41 @@ TEST(NewLibrary, YesStartsTheUpdaterWithTheAddressAndEndsTheProcess) {
   std::string record;
   ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(host.Folder() + "\\ZuvoUpdater.exe.log", &record); }));
   const std::string& folder = host.Folder();
-  EXPECT_EQ(record, "\"" + folder + "\\ZuvoUpdater.exe\" " + SimBaseUrl() + "/update/zuvo.zip ZuvoRobot.exe\n" + folder + "\n");
+  EXPECT_EQ(record,
+            "\"" + folder + "\\ZuvoUpdater.exe\" \"" + SimBaseUrl() + "/update/zuvo.zip\" ZuvoRobot.exe\n" + folder + "\n");
+}
+
+// An offer whose Yes cannot hand over: the robot stays, says why, and starts nothing.
+TEST(NewLibrary, YesThatCannotStartTheUpdaterKeepsTheRobotRunning) {
+  struct Case {
+    const char* what;
+    std::string address;
+    bool updaterThere;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"not a web address", "C:\\zuvo.zip\" & calc.exe \"", true, "更新包地址不是 http:// 或 https:// 地址"},
+      {"a control character", "http://127.0.0.1:9/zuvo.zip\x01", true, "更新包地址含有控制字符"},
+      {"no ZuvoUpdater.exe", "http://127.0.0.1:9/zuvo.zip", false, "无法启动更新程序 ZuvoUpdater.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSimulator("{\"raw\":" + SimJsonText("V2.0.84\r\n" + c.address + "\r\nupdate?") + "}");
+    Host host;
+    if (!c.updaterThere) {
+      ASSERT_TRUE(RemoveFile(host.Folder() + "\\ZuvoUpdater.exe"));
+    }
+    HWND question = host.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDYES);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = host.TopWindow("#32770")) && box != question && IsWindowVisible(box); }));
+    EXPECT_EQ(GetWindowTextGbk(GetDlgItem(box, 0xFFFF)).find(c.said), 0u) << GetWindowTextGbk(GetDlgItem(box, 0xFFFF));
+    Answer(box, IDOK);
+    EXPECT_TRUE(host.Running());
+    EXPECT_FALSE(PathExists(host.Folder() + "\\ZuvoUpdater.exe.log")) << "the updater was started";
+    EXPECT_EQ(host.Close(), 0u);
+  }
 }
 
 TEST(NewLibrary, AnUnloadedLibraryKeepsCheckingWithoutCrashing) {

@@ -31,7 +31,7 @@ int EndProcessesNamed(const std::wstring& exeName) {
   return ended;
 }
 
-bool RunHiddenAndWait(const std::string& commandLine, const std::string& workingDirectory) {
+int RunHiddenAndWait(const std::string& commandLine, const std::string& workingDirectory) {
   std::wstring command = GbkToWide(commandLine);
   const std::wstring folder = GbkToWide(workingDirectory);
   STARTUPINFOW startup = {};
@@ -41,11 +41,13 @@ bool RunHiddenAndWait(const std::string& commandLine, const std::string& working
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-    return false;
+    return kNotStarted;
   WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  if (!GetExitCodeProcess(process.hProcess, &exitCode)) exitCode = DWORD(kNotStarted);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return true;
+  return int(exitCode);
 }
 
 bool OpenThroughShell(const std::string& target, const std::string& workingDirectory) {

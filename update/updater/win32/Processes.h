@@ -7,9 +7,11 @@
 // many were terminated.
 int EndProcessesNamed(const std::wstring& exeName);
 
-// Runs `commandLine` without a window in `workingDirectory` and waits until it ends; false
-// when it could not be started. Not on a window thread: the wait has no bound.
-bool RunHiddenAndWait(const std::string& commandLine, const std::string& workingDirectory);
+// Runs `commandLine` without a window in `workingDirectory`, waits until it ends and returns
+// its exit code; kNotStarted when it could not be started. Not on a window thread: the wait
+// has no bound.
+constexpr int kNotStarted = -1;
+int RunHiddenAndWait(const std::string& commandLine, const std::string& workingDirectory);
 
 // Hands `target` (a program or an address) to the shell's "open"; false when the shell refused.
 bool OpenThroughShell(const std::string& target, const std::string& workingDirectory = "");

@@ -31,6 +31,26 @@ constexpr UINT kProgressIntervalMs = 50;
 
 const char kCancelQuestion[] = "Zuvo更新中是否取消更新？";
 
+// Why the package was not installed, by the archiver's exit code (those of the archiver it
+// stands in for).
+std::string UnpackFailureText(int exitCode) {
+  struct Reason {
+    int exitCode;
+    const char* text;
+  };
+  static const Reason kReasons[] = {
+      {kNotStarted, "无法启动解压程序 7z.exe"},
+      {2, "更新包已损坏或无法写入"},
+      {7, "解压程序的命令行有误"},
+      {8, "解压时内存不足"},
+  };
+  std::string reason = "解压程序出错（代码 " + std::to_string(exitCode) + "）";
+  for (const Reason& known : kReasons) {
+    if (known.exitCode == exitCode) reason = known.text;
+  }
+  return reason + "，更新没有完成，原来的文件都没有改动。\r\n更新包保留为 zuvo.zip，程序将照旧启动。";
+}
+
 }  // namespace
 
 // The update task's numbers, in the order they are listed for it, and what this engine makes
@@ -215,18 +235,24 @@ void UpdaterWindow::Unpack() {
   const std::string command = "\"" + folder + "\\7z.exe\" x -y \"" + PackagePath() + "\"";
   JobPoster poster = jobs_.Poster();
   unpacker_ = std::thread([this, poster, command, folder] {
-    RunHiddenAndWait(command, folder);  // a failing archiver is not told apart: the update goes on
-    poster.Post([this] { AfterUnpack(); });
+    const int exitCode = RunHiddenAndWait(command, folder);
+    poster.Post([this, exitCode] { AfterUnpack(exitCode); });
   });
 }
 
-void UpdaterWindow::AfterUnpack() {
+// The archiver changes all of the folder or none of it: after a failure the robot that is
+// there starts again, and the package stays for another try.
+void UpdaterWindow::AfterUnpack(int archiverExitCode) {
   if (unpacker_.joinable()) unpacker_.join();
   SetText(IDC_UPDATER_UPDATE, "完成");
   SetText(IDC_UPDATER_CANCEL, "关闭");
-  SetText(IDC_UPDATER_TIME_LABEL, "解压完毕");
+  SetText(IDC_UPDATER_TIME_LABEL, archiverExitCode == 0 ? "解压完毕" : "解压失败");
   EnableWindow(Control(IDC_UPDATER_UPDATE), TRUE);
-  RemoveFile(PackagePath());
+  if (archiverExitCode == 0) {
+    RemoveFile(PackagePath());
+  } else {
+    ShowMessageBox(Handle(), kErrorTitle, UnpackFailureText(archiverExitCode), MB_OK | MB_ICONERROR);
+  }
   const std::string& folder = options_.runDirectory;
   OpenThroughShell(folder + "\\" + options_.programToStart, folder);
   End();

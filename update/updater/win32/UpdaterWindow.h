@@ -1,7 +1,9 @@
 // "Zuvo更新程序": downloads the update package with the download engine, showing progress,
 // size, speed and remaining time; pauses and resumes; asks before a cancel throws away a
 // download under way; unpacks the package with the run directory's "7z.exe" and starts the
-// program named on the command line. The program's only window.
+// program named on the command line; when the archiver fails (it then changes nothing), says
+// why in a box, keeps the package and starts the program all the same. The program's only
+// window.
 #pragma once
 #include <atomic>
 #include <functional>
@@ -53,7 +55,7 @@ class UpdaterWindow : public WindowBase {
   void ShowProgress();
   void ShowFigures();
   void Unpack();
-  void AfterUnpack();
+  void AfterUnpack(int archiverExitCode);
   void End();
   void SetText(int id, const std::string& text);
 

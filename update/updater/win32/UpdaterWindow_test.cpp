@@ -11,6 +11,7 @@
 
 #include "SimControl.h"
 #include "UiTestDriver.h"
+#include "ui/Dialogs.h"
 #include "ui/WideText.h"
 #include "update/updater/DownloadPlan.h"
 #include "update/updater/win32/Processes.h"
@@ -197,6 +198,26 @@ TEST_F(UpdaterWindowTest, ShowsFiguresPausesResumesWithTheSameBytesAndUnpacks) {
   // Started through the shell, which returns before the program runs.
   ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
   EXPECT_EQ(StandInRecord(folder_ + "\\ZuvoRobot.exe")[1], folder_);
+}
+
+// The real archiver refuses a damaged package whole: the box says why, the package stays for
+// another try, and the robot that is there starts again.
+TEST_F(UpdaterWindowTest, ADamagedPackageChangesNothingIsKeptAndTheRobotStartsAgain) {
+  ASSERT_TRUE(CopyFileTo(RunDirectory() + ARCHIVER_RELATIVE_PATH, folder_ + "\\7z.exe", true));
+  ASSERT_TRUE(ReplaceWholeFile(folder_ + "\\New.dll", "the installed library"));
+  ASSERT_TRUE(SimServePackage(Package(20000), 0));
+  DialogAnswerer answerer(IDOK);
+  UpdaterWindow& window = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+  ASSERT_TRUE(answerer.Found());
+  EXPECT_EQ(answerer.Title(), kErrorTitle);
+  EXPECT_EQ(answerer.ControlText(0xFFFF).find("更新包已损坏或无法写入"), 0u) << answerer.ControlText(0xFFFF);
+  EXPECT_EQ(Text(IDC_UPDATER_TIME_LABEL), "解压失败");
+  EXPECT_EQ(FileSize(window.PackagePath()), 20000);
+  std::string installed;
+  EXPECT_TRUE(ReadWholeFile(folder_ + "\\New.dll", &installed));
+  EXPECT_EQ(installed, "the installed library");
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
 }
 
 TEST_F(UpdaterWindowTest, ResumesADownloadPausedByAnEarlierRun) {

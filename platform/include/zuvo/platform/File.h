@@ -28,6 +28,8 @@ bool RenamePath(std::string_view from, std::string_view to);
 bool CopyFileTo(std::string_view from, std::string_view to, bool overwrite);
 // -1 when the file does not exist.
 int64_t FileSize(std::string_view path);
+// The bytes this user may still write on the volume of `path` (a folder); -1 when unknown.
+int64_t FreeSpaceAt(std::string_view path);
 
 struct FolderEntry {
   std::string name;  // GBK, no path
