@@ -498,7 +498,7 @@ TEST(LoginWindow, CallsGetNewOfNewDllWithItsHandleAndVersionWhenTheFileIsThere) 
     RemoveFile(record);
     const std::string runDirectory = FreshRunDirectory();
     if (present) {
-      ASSERT_TRUE(CopyFileTo(RunDirectory() + "\\New.dll", runDirectory + "\\New.dll", true));
+      ASSERT_TRUE(CopyFileTo(RunDirectory() + "\\recorder\\New.dll", runDirectory + "\\New.dll", true));
     }
     OpenLogin login(runDirectory);
     std::string recorded;

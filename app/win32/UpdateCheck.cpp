@@ -14,8 +14,10 @@ using GetNewRoutine = int32_t(WINAPI*)(int32_t window, const char* version);
 }  // namespace
 
 bool StartUpdateCheck(const std::string& runDirectory, HWND window) {
-  if (!PathExists(runDirectory + "\\New.dll")) return false;
-  DynLib* library = LoadDynLib("New.dll");
+  // By its full path: a bare name would also search the current folder and the PATH.
+  const std::string path = runDirectory + "\\New.dll";
+  if (!PathExists(path)) return false;
+  DynLib* library = LoadDynLib(path);
   if (!library) return false;
   auto getNew = reinterpret_cast<GetNewRoutine>(FindDynLibSymbol(library, "GetNew"));
   if (!getNew) {
