@@ -24,6 +24,8 @@ struct BodyTarget {
 size_t CollectBody(char* data, size_t size, size_t count, void* context) {
   BodyTarget* target = static_cast<BodyTarget*>(context);
   if (!target->request->bodySink) {
+    // Anything but the full count makes libcurl end the transfer with an error.
+    if (target->response->body.size() + size * count > kMostHttpBodyBytes) return 0;
     target->response->body.append(data, size * count);
     return size * count;
   }

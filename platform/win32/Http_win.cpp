@@ -166,6 +166,7 @@ bool ReadBody(WinHttpHandles* handles, const RawHttpRequest& request, RawHttpRes
       return false;
     const std::string_view piece(async->buffer.data(), async->bytes);
     if (!request.bodySink) {
+      if (response->body.size() + piece.size() > kMostHttpBodyBytes) return false;
       response->body.append(piece);
     } else if (!request.bodySink(*response, piece)) {
       return false;

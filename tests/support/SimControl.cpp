@@ -65,6 +65,14 @@ void SimResetWithTesterAccount() {
   SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":""})");
 }
 
+bool SimServePackageFile(const std::string& path) {
+  std::string simulatorPath = path;
+  if (simulatorPath.compare(0, 2, "Z:") == 0) simulatorPath.erase(0, 2);
+  for (char& c : simulatorPath) c = c == '\\' ? '/' : c;
+  return SimPost("/__sim/update", R"({"package_file":)" + SimJsonText(simulatorPath) + "}").find("\"ok\"") !=
+         std::string::npos;
+}
+
 bool SimServePackage(const std::string& bytes, int rate) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string base64;

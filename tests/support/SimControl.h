@@ -27,3 +27,6 @@ std::string SimJsonText(const std::string& gbk);
 
 // Makes the simulator serve `bytes` as the update package, `rate` bytes a second (0: at once).
 bool SimServePackage(const std::string& bytes, int rate = 0);
+// The same for a file of any size: the simulator reads it itself (a Windows test program's
+// "Z:" path is the simulator's own path).
+bool SimServePackageFile(const std::string& path);

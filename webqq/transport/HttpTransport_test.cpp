@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/File.h"
 #include "zuvo/platform/Http.h"
+#include "zuvo/platform/Process.h"
 
 namespace {
 
@@ -221,6 +223,17 @@ TEST_F(HttpTransportSim, BodyBytesComeBackUntouched) {
   HttpRequest request;
   request.url = base + "/update/zuvo.zip";
   EXPECT_EQ(PerformHttpRequest(request), bytes);
+}
+
+// An endless reply would take all of a 32-bit process's memory: past the cap it is no answer.
+TEST_F(HttpTransportSim, ABodyBeyondTheCapIsNoAnswer) {
+  const std::string path = RunDirectory() + "/oversized.bin";
+  ASSERT_TRUE(ReplaceWholeFile(path, std::string(kMostHttpBodyBytes + 1, 'x')));
+  ASSERT_TRUE(SimServePackageFile(path));
+  HttpRequest request;
+  request.url = base + "/update/zuvo.zip";
+  EXPECT_EQ(PerformHttpRequest(request), "");
+  RemoveFile(path);
 }
 
 TEST_F(HttpTransportSim, ManyThreadsAtOnce) {

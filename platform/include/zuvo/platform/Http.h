@@ -43,6 +43,11 @@ class HttpCancellation {
 
 struct RawHttpResponse;
 
+// The largest body collected for a caller: the largest real reply, a 3,000-friend list, is
+// about 0.9 MB. Beyond it a reply (an endless one, say) fails as no answer instead of taking
+// all of a 32-bit process's memory. Bodies handed to a sink are not counted.
+constexpr size_t kMostHttpBodyBytes = 16u << 20;
+
 struct RawHttpRequest {
   std::string method = "GET";  // sent as given
   std::string url;             // absolute http:// or https:// address
