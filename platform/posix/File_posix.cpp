@@ -32,10 +32,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool WriteFileWithFlags(const std::string& path, std::string_view bytes, int flags) {
+// With `flush` the bytes are on the disk when it returns, not only in the system's cache.
+bool WriteFileWithFlags(const std::string& path, std::string_view bytes, int flags, bool flush = false) {
   int fd = open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
+  if (ok && flush) ok = fsync(fd) == 0;
   return close(fd) == 0 && ok;
 }
 
@@ -77,7 +79,8 @@ bool ReadWholeFile(std::string_view path, std::string* bytes) {
 bool ReplaceWholeFile(std::string_view path, std::string_view bytes) {
   std::string target = NativePath(path);
   std::string temporary = target + ".tmp" + std::to_string(RandomBetween(100000, 999999));
-  if (!WriteFileWithFlags(temporary, bytes, O_CREAT | O_TRUNC | O_EXCL)) {
+  // Flushed before the rename: after a power loss the name holds the old file or the new one.
+  if (!WriteFileWithFlags(temporary, bytes, O_CREAT | O_TRUNC | O_EXCL, true)) {
     unlink(temporary.c_str());
     return false;
   }

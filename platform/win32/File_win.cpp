@@ -22,7 +22,9 @@ std::string GbkName(const wchar_t* name) {
 
 DWORD Attributes(std::string_view path) { return GetFileAttributesW(WidePath(path).c_str()); }
 
-bool WriteFileWith(const std::wstring& path, std::string_view bytes, DWORD disposition, bool append) {
+// With `flush` the bytes are on the disk when it returns, not only in the system's cache.
+bool WriteFileWith(const std::wstring& path, std::string_view bytes, DWORD disposition, bool append,
+                   bool flush = false) {
   HANDLE file = CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -32,6 +34,7 @@ bool WriteFileWith(const std::wstring& path, std::string_view bytes, DWORD dispo
     ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) && written == chunk;
     bytes.remove_prefix(written);
   }
+  if (ok && flush) ok = FlushFileBuffers(file);
   return CloseHandle(file) && ok;
 }
 
@@ -69,7 +72,8 @@ bool ReadWholeFile(std::string_view path, std::string* bytes) {
 bool ReplaceWholeFile(std::string_view path, std::string_view bytes) {
   std::wstring target = WidePath(path);
   std::wstring temporary = target + L".tmp" + std::to_wstring(RandomBetween(100000, 999999));
-  if (!WriteFileWith(temporary, bytes, CREATE_NEW, false)) {
+  // Flushed before the rename: after a power loss the name holds the old file or the new one.
+  if (!WriteFileWith(temporary, bytes, CREATE_NEW, false, true)) {
     DeleteFileW(temporary.c_str());
     return false;
   }
