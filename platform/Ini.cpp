@@ -227,15 +227,69 @@ int ParseIniInt(std::string_view text) {
   return static_cast<int>(number);
 }
 
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+    text.push_back(char16_t(bigEndian ? first << 8 | second : second << 8 | first));
+  }
+  return text;
+}
+
+std::string Utf16ToBytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    const char high = char(unit >> 8), low = char(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// The file's bytes as the GBK text the parser works on. `*writable` is false when saving the
+// text in the same encoding would not give these bytes back (a character GBK lacks, say).
+std::string DecodeIniBytes(std::string_view bytes, IniFile::Encoding* encoding, bool* writable) {
+  using Encoding = IniFile::Encoding;
+  *writable = true;
+  if (bytes.compare(0, 3, kUtf8Mark) == 0) {
+    *encoding = Encoding::kUtf8Marked;
+    const std::string_view utf8 = bytes.substr(3);
+    std::string gbk = Utf8ToGbk(utf8);
+    *writable = GbkToUtf8(gbk) == utf8;
+    return gbk;
+  }
+  const bool littleEndian = bytes.compare(0, 2, "\xFF\xFE") == 0, bigEndian = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  if (!littleEndian && !bigEndian) {
+    *encoding = Encoding::kGbk;
+    return std::string(bytes);
+  }
+  *encoding = littleEndian ? Encoding::kUtf16LeMarked : Encoding::kUtf16BeMarked;
+  const std::u16string text = Utf16FromBytes(bytes.substr(2), bigEndian);
+  std::string gbk = Utf16ToGbk(text);
+  *writable = bytes.size() % 2 == 0 && GbkToUtf16(gbk) == text;
+  return gbk;
+}
+
+std::string EncodeIniText(const std::string& gbk, IniFile::Encoding encoding) {
+  switch (encoding) {
+    case IniFile::Encoding::kUtf8Marked: return kUtf8Mark + GbkToUtf8(gbk);
+    case IniFile::Encoding::kUtf16LeMarked: return "\xFF\xFE" + Utf16ToBytes(GbkToUtf16(gbk), false);
+    case IniFile::Encoding::kUtf16BeMarked: return "\xFE\xFF" + Utf16ToBytes(GbkToUtf16(gbk), true);
+    default: return gbk;
+  }
+}
+
 }  // namespace
 
 bool IniFile::Load(std::string_view path) {
   path_ = path;
   text_.clear();
-  if (!ReadWholeFile(path, &text_)) {
-    text_.clear();
-    return false;
-  }
+  encoding_ = Encoding::kGbk;
+  writable_ = true;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
+  text_ = DecodeIniBytes(bytes, &encoding_, &writable_);
   return true;
 }
 
@@ -284,7 +338,7 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   return true;
 }
 
-bool IniFile::Save() const { return ReplaceWholeFile(path_, text_); }
+bool IniFile::Save() const { return writable_ && ReplaceWholeFile(path_, EncodeIniText(text_, encoding_)); }
 
 std::string ReadIniText(std::string_view path, std::string_view section, std::string_view key,
                         std::string_view defaultValue) {

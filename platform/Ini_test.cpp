@@ -5,6 +5,7 @@
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/Process.h"
+#include "zuvo/platform/Text.h"
 
 namespace {
 
@@ -176,6 +177,45 @@ TEST(Ini, FileRoutesAgreeAndWritesAreAtomicReplacements) {
 
   EXPECT_FALSE(WriteIniText(folder + "\\nosuch\\x.ini", "s", "k", "v"));
   EXPECT_FALSE(WriteIniText(folder, "s", "k", "v"));  // a folder, not a file
+  EXPECT_TRUE(RemoveFolderTree(folder));
+}
+
+// Notepad saves with a byte-order mark: such a file reads as its encoding says and is saved
+// in it again, one line changed; one whose text GBK cannot hold is not written over.
+TEST(Ini, FilesWithAByteOrderMarkKeepTheirEncoding) {
+  const std::string gbkText = "[Servers]\r\nUpdate=http://h\r\n[机器人设置]\r\n昵称=机器人\r\n";
+  auto utf16 = [](const std::string& gbk, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : GbkToUtf16(gbk)) {
+      const char high = char(unit >> 8), low = char(unit & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string afterSet;  // the file once 昵称 is 乙
+  } cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" + GbkToUtf8(gbkText), "\xEF\xBB\xBF" + GbkToUtf8(gbkText.substr(0, gbkText.size() - 8) + "乙\r\n")},
+      {"UTF-16LE", utf16(gbkText, false), utf16(gbkText.substr(0, gbkText.size() - 8) + "乙\r\n", false)},
+      {"UTF-16BE", utf16(gbkText, true), utf16(gbkText.substr(0, gbkText.size() - 8) + "乙\r\n", true)},
+  };
+  const std::string folder = FreshFolder();
+  const std::string path = folder + "\\ZuvoRobot.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ReplaceWholeFile(path, c.bytes));
+    EXPECT_EQ(ReadIniText(path, "Servers", "Update", ""), "http://h");
+    EXPECT_EQ(ReadIniText(path, "机器人设置", "昵称", ""), "机器人");
+    ASSERT_TRUE(WriteIniText(path, "机器人设置", "昵称", "乙"));
+    EXPECT_EQ(ReadBack(path), c.afterSet);
+  }
+  // "😀" has no GBK form: writing would lose it.
+  const std::string emoji = "\xEF\xBB\xBF[s]\r\nk=\xF0\x9F\x98\x80\r\n";
+  ASSERT_TRUE(ReplaceWholeFile(path, emoji));
+  EXPECT_FALSE(WriteIniText(path, "s", "other", "v"));
+  EXPECT_EQ(ReadBack(path), emoji);
   EXPECT_TRUE(RemoveFolderTree(folder));
 }
 

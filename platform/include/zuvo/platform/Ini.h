@@ -1,7 +1,9 @@
 // INI files with the behaviour of the Windows private-profile functions, the same code on
 // every system. Section and key names match without regard to ASCII case; values come back
 // trimmed, with one pair of enclosing quotes removed, and cut to fit a 10,240-byte buffer.
-// Writes change one line and keep every other byte of the file. No function throws.
+// Writes change one line and keep every other byte of the file. Files are GBK; one that starts
+// with a byte-order mark (UTF-8, or UTF-16 as Notepad saves it) is read as that encoding and
+// saved in it again, or not written at all when its text does not fit GBK. No function throws.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,8 @@ class IniFile {
   // False when the file cannot be read; the content is then empty (every key reads as its
   // default) and Save creates the file.
   bool Load(std::string_view path);
+  // False when the file's encoding cannot hold its text again (Save then refuses).
+  bool Writable() const { return writable_; }
   void SetPath(std::string_view path) { path_ = path; }
   void SetText(std::string text) { text_ = std::move(text); }
   const std::string& Text() const { return text_; }
@@ -36,12 +40,16 @@ class IniFile {
   // (nothing changed) for an empty key or names that could not be read back.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
-  // Atomic replacement of the file given to Load or SetPath.
+  // Atomic replacement of the file given to Load or SetPath, in the encoding it was read in.
   bool Save() const;
+
+  enum class Encoding { kGbk, kUtf8Marked, kUtf16LeMarked, kUtf16BeMarked };
 
  private:
   std::string path_;
-  std::string text_;
+  std::string text_;  // GBK, whatever the file's encoding
+  Encoding encoding_ = Encoding::kGbk;
+  bool writable_ = true;
 };
 
 std::string ReadIniText(std::string_view path, std::string_view section, std::string_view key,
