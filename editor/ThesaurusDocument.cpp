@@ -34,6 +34,10 @@ std::vector<ThesaurusEntry> ParseEditorEntries(std::string_view fileBytes) {
   return entries;
 }
 
+bool ReplyFitsTheFormat(std::string_view reply) {
+  return reply.compare(0, 1, "#") != 0 && reply.find("\r\n#") == std::string_view::npos;
+}
+
 std::string FormatEditorEntries(const std::vector<ThesaurusEntry>& entries) {
   size_t size = 0;
   for (const ThesaurusEntry& entry : entries) size += entry.keyword.size() + entry.reply.size() + 5;

@@ -22,6 +22,8 @@ inline bool operator!=(const ThesaurusEntry& a, const ThesaurusEntry& b) { retur
 std::vector<ThesaurusEntry> ParseEditorEntries(std::string_view fileBytes);
 // "#" + keyword, CR LF, reply, CR LF for each entry, without doubling a line end a text has.
 std::string FormatEditorEntries(const std::vector<ThesaurusEntry>& entries);
+// False when a line of `reply` starts with "#": the file would read it back as a keyword.
+bool ReplyFitsTheFormat(std::string_view reply);
 
 // What the entry dialog does on OK.
 enum class EntryMode { kEdit = 0, kInsert = 1, kAdd = 2 };

@@ -55,6 +55,15 @@ TEST(EditorFormat, WritingAddsOnlyMissingLineEnds) {
   }
 }
 
+TEST(EditorFormat, ReplyLinesStartingWithTheKeywordMarkDoNotFit) {
+  // {话题: "#今日话题\r\n大家好"} would read back as the keyword 今日话题.
+  const std::pair<const char*, bool> cases[] = {
+      {"大家好", true},          {"大家好\r\n第二行", true}, {"今天 #话题", true}, {"a\n#b", true},
+      {"#今日话题\r\n大家好", false}, {"大家好\r\n#二", false}, {"#", false},
+  };
+  for (const auto& [reply, fits] : cases) EXPECT_EQ(ReplyFitsTheFormat(reply), fits) << reply;
+}
+
 TEST(EditorFormat, PastedLinesBecomeOneReplyLine) {
   EXPECT_EQ(JoinPastedLines("第一行\r\n第二行"), "第一行[br]第二行");
   EXPECT_EQ(JoinPastedLines("一\r\n\r\n二\r\n"), "一[br][br]二[br]");

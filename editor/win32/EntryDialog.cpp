@@ -93,6 +93,10 @@ void EntryDialog::Confirm() {
     ShowMessageBox(Handle(), kInfoTitle, "关键词或回应内容不能为空。", MB_OK);
     return;
   }
+  if (!ReplyFitsTheFormat(entry.reply)) {
+    ShowMessageBox(Handle(), kInfoTitle, "回应内容的行不能以“#”开头：词库里以“#”开头的行是关键词。", MB_OK);
+    return;
+  }
   *result_ = std::move(entry);
   EndModal(IDOK);
 }

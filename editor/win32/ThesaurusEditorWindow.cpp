@@ -326,8 +326,8 @@ bool ThesaurusEditorWindow::ConfirmDiscard() {
   const int answer =
       ShowMessageBox(Handle(), kQuestionTitle, "当前词库已经被修改，请问是否要保存？", MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDNO) return true;
-  // A save that failed keeps the changes here rather than losing them.
-  if (answer == IDYES) return Save() != SaveOutcome::kFailed;
+  // A save that failed or was cancelled at the name keeps the changes here rather than losing them.
+  if (answer == IDYES) return Save() == SaveOutcome::kSaved;
   return false;
 }
 
@@ -373,11 +373,18 @@ void ThesaurusEditorWindow::OpenThesaurus() {
   ShowTitle();
 }
 
+// The first save of an unnamed thesaurus replaces another of the typed name only when the user
+// says so, as "新建" asks before it empties one ("另存为" is the command that replaces).
 ThesaurusEditorWindow::SaveOutcome ThesaurusEditorWindow::Save() {
   if (!document_.CurrentPath().empty()) return WriteTo(document_.CurrentPath());
   const std::string name = AskThesaurusName("保存词库", "请输入要保存的词库文件名");
-  if (name.empty()) return SaveOutcome::kNoName;
-  return WriteTo(ThesaurusFilePath(runDirectory_, name));
+  if (name.empty()) return SaveOutcome::kCancelled;
+  const std::string path = ThesaurusFilePath(runDirectory_, name);
+  if (PathExists(path) && ShowMessageBox(Handle(), kQuestionTitle, "词库“" + name + "”已经存在，是否替换它？",
+                                         MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return SaveOutcome::kCancelled;
+  }
+  return WriteTo(path);
 }
 
 void ThesaurusEditorWindow::SaveAs() {

@@ -58,7 +58,7 @@ class ThesaurusEditorWindow : public WindowBase {
 
  private:
   static const int kListId;
-  enum class SaveOutcome { kSaved, kNoName, kFailed };
+  enum class SaveOutcome { kSaved, kCancelled, kFailed };  // cancelled: no name, or no to replacing
 
   bool ConfirmDiscard();
   void NewThesaurus();

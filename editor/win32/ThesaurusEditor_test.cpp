@@ -317,12 +317,15 @@ TEST_F(EditorWindowTest, ListKeysDeleteSelectAllAndAdd) {
   PressKey(List(), VK_DELETE, false, true);
   EXPECT_EQ(Keywords(Document()), "早;") << "Delete works with any modifier";
 
-  BoxSeen empty;
-  User user([&empty](DWORD thread) {
+  BoxSeen empty, marked;
+  User user([&empty, &marked](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "添加词条");
     Type(dialog, IDC_ENTRY_KEYWORD, "晚");
     Click(dialog, IDOK);
     empty = AnswerBox(thread, kInfoTitle, IDOK);
+    Type(dialog, IDC_ENTRY_REPLY, "晚安\r\n#好梦");  // would come back as the keyword 好梦
+    Click(dialog, IDOK);
+    marked = AnswerBox(thread, kInfoTitle, IDOK);
     Type(dialog, IDC_ENTRY_REPLY, "晚安\r\n好梦\r\n明天见");
     SaveWindowScreenshot(dialog, "editor-entry-dialog");
     Click(dialog, IDOK);
@@ -330,6 +333,7 @@ TEST_F(EditorWindowTest, ListKeysDeleteSelectAllAndAdd) {
   PressKey(List(), 'B', true);
   user.Finish();
   EXPECT_EQ(empty.text, "关键词或回应内容不能为空。");
+  EXPECT_EQ(marked.text, "回应内容的行不能以“#”开头：词库里以“#”开头的行是关键词。");
   EXPECT_EQ(Keywords(Document()), "早;晚;");
   editor->RunCommand(IDM_EDITOR_SAVE);
   EXPECT_EQ(Read("问候"), "#早\r\n早上好\r\n#晚\r\n晚安\r\n好梦\r\n明天见\r\n") << "three lines stay three replies";
@@ -413,6 +417,48 @@ TEST_F(EditorWindowTest, CancelInTheSaveQuestionKeepsTheEditorOpen) {
   }
   EXPECT_EQ(editor->Handle(), nullptr);
   EXPECT_EQ(Read("问候"), "#你好\r\n你好呀\r\n您好\r\n#早\r\n早上好\r\n#晚\r\n晚安\r\n");
+}
+
+// An unnamed list: its first save asks before it replaces a thesaurus of the typed name, and
+// Yes to the save question followed by a cancelled name box keeps the edits.
+TEST_F(EditorWindowTest, FirstSaveAsksBeforeReplacingAndACancelledNameKeepsTheEdits) {
+  const std::string before = Read("问候");
+  editor = std::make_unique<ThesaurusEditorWindow>(run.path());
+  {
+    User noFile([](DWORD thread) { Click(WaitForTitledWindow(thread, "选择词库"), IDCANCEL); });
+    ASSERT_TRUE(editor->Open(nullptr, Path("没有")));
+    editor->Show();
+  }
+  {
+    User add(TypeNewEntry("晚", "晚安"));
+    editor->RunCommand(IDM_EDITOR_ADD);
+  }
+  BoxSeen asked;
+  {
+    User keep([&asked](DWORD thread) {
+      AnswerBox(thread, "保存词库", IDOK, "问候");
+      asked = AnswerBox(thread, kQuestionTitle, IDNO);
+    });
+    editor->RunCommand(IDM_EDITOR_SAVE);
+  }
+  EXPECT_EQ(asked.text, "词库“问候”已经存在，是否替换它？");
+  EXPECT_EQ(Read("问候"), before);
+  EXPECT_FALSE(Document().MayDiscard());
+
+  {
+    User noName([](DWORD thread) {
+      AnswerBox(thread, kQuestionTitle, IDYES);
+      AnswerBox(thread, "保存词库", IDCANCEL);
+    });
+    SendMessageW(editor->Handle(), WM_CLOSE, 0, 0);
+  }
+  ASSERT_NE(editor->Handle(), nullptr) << "closed and lost the edits";
+  EXPECT_EQ(Keywords(Document()), "晚;");
+  {
+    User discard([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
+    SendMessageW(editor->Handle(), WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(Read("问候"), before);
 }
 
 TEST_F(EditorWindowTest, NewAsksBeforeEmptyingAnExistingThesaurus) {
