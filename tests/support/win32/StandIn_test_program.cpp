@@ -1,7 +1,8 @@
 // A stand-in for the programs that our programs start or end (the updater, the archiver, the
 // robot): each start appends two GBK lines to its own path + ".log", its command line as it
-// was given and its working folder, then ends; with "--wait" it stays until it is ended (a
-// minute at most).
+// was given and its working folder, then ends; with "--wait" it stays until it is ended, and
+// while a file of its path + ".wait" exists it stays until that file is gone (a minute at most
+// either way).
 #include <windows.h>
 
 #include <string>
@@ -22,5 +23,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CloseHandle(log);
   }
   if (commandLine.find(L"--wait") != std::wstring::npos) Sleep(60000);
+  const std::wstring waitFile = std::wstring(path) + L".wait";
+  for (int waited = 0; waited < 60000 && GetFileAttributesW(waitFile.c_str()) != INVALID_FILE_ATTRIBUTES; waited += 50) {
+    Sleep(50);
+  }
   return 0;
 }

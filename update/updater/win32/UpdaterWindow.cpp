@@ -126,10 +126,11 @@ DownloadTask UpdaterWindow::Task() {
   return task;
 }
 
+// Once the download has finished, the unpacking follows at the next display tick and ends the
+// window itself: a click then (the caption may still say "暂停") changes nothing.
 void UpdaterWindow::UpdateCommand() {
-  if (finished_ && !paused_) {
-    End();
-  } else if (!started_) {
+  if (unpacking_ || (finished_ && !paused_)) return;
+  if (!started_) {
     SetText(IDC_UPDATER_UPDATE, "暂停");
     // A download paused by an earlier run of the updater goes on from its state; without
     // one the engine starts afresh.
@@ -153,8 +154,10 @@ void UpdaterWindow::UpdateCommand() {
   }
 }
 
+// While the archiver runs, cancel and the close box wait for it: the folder is being replaced,
+// and its end starts the robot again.
 void UpdaterWindow::CancelCommand() {
-  if (ended_) return;
+  if (ended_ || unpacking_) return;
   const int position = int(SendMessageW(Control(IDC_UPDATER_BAR), PBM_GETPOS, 0, 0));
   if (position != 0 && position != 100) {
     asking_ = true;
@@ -167,6 +170,7 @@ void UpdaterWindow::CancelCommand() {
 }
 
 void UpdaterWindow::ManualCommand() {
+  if (unpacking_) return;
   options_.openAddress(options_.packageUrl);
   End();
 }

@@ -220,6 +220,28 @@ TEST_F(UpdaterWindowTest, ADamagedPackageChangesNothingIsKeptAndTheRobotStartsAg
   ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
 }
 
+// A finished download always goes on to the unpacking, and while the archiver runs neither the
+// buttons nor the close box end the window: the end of the unpacking does, and starts the robot.
+TEST_F(UpdaterWindowTest, ClicksWhileUnpackingWaitForTheArchiver) {
+  ASSERT_TRUE(ReplaceWholeFile(folder_ + "\\7z.exe.wait", ""));
+  ASSERT_TRUE(SimServePackage(Package(20000), 0));
+  UpdaterWindow& window = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return Text(IDC_UPDATER_TIME_LABEL) == "正在解压"; }));
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\7z.exe").size() == 2; })) << "the archiver runs";
+  EnableWindow(window.Control(IDC_UPDATER_UPDATE), TRUE);  // as it is at the moment the download ends
+  for (int id : {IDC_UPDATER_UPDATE, IDC_UPDATER_CANCEL, IDC_UPDATER_MANUAL}) Click(id);
+  SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+  PumpPending();
+  EXPECT_FALSE(window.Ended());
+  EXPECT_EQ(opened_, "");
+
+  ASSERT_TRUE(RemoveFile(folder_ + "\\7z.exe.wait"));
+  ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+  EXPECT_EQ(Text(IDC_UPDATER_TIME_LABEL), "解压完毕");
+  EXPECT_FALSE(PathExists(window.PackagePath()));
+  ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
+}
+
 TEST_F(UpdaterWindowTest, ResumesADownloadPausedByAnEarlierRun) {
   const std::string package = Package(300000);
   ASSERT_TRUE(SimServePackage(package, 16000));
