@@ -13,7 +13,7 @@ namespace {
 
 TEST(UpdateOffer, OnlyThreeLinesWithAnotherVersionAreAnOffer) {
   struct Case {
-    const char* reply;
+    std::string reply;
     bool offered;
   };
   const Case cases[] = {
@@ -23,6 +23,9 @@ TEST(UpdateOffer, OnlyThreeLinesWithAnotherVersionAreAnOffer) {
       {"V2.0.83\r\nhttp://h/update/zuvo.zip\r\n发现新版本", false},     // our own version
       {"v2.0.83\r\nhttp://h/update/zuvo.zip\r\n发现新版本", true},      // compared byte for byte
       {"V2.0.84\r\nhttp://h/update/zuvo.zip\r\n发现新版本\r\n更多", false},
+      {"V2.0.84\r\nhttp://h/update/zuvo.zip\r\n发现新版本\r\nSHA256=" + std::string(64, 'A'), true},
+      {"V2.0.84\r\nhttp://h/update/zuvo.zip\r\n发现新版本\r\nSHA256=" + std::string(63, 'a'), false},
+      {"V2.0.84\r\nhttp://h/update/zuvo.zip\r\n发现新版本\r\nSHA256=" + std::string(63, 'a') + "g", false},
       {"V2.0.84\r\nhttp://h/update/zuvo.zip\r\n发现新版本\r\n\r\n", false},  // a fourth, empty line
       {"V2.0.84\r\nhttp://h/update/zuvo.zip", false},
       {"V2.0.84\nhttp://h/update/zuvo.zip\n发现新版本", false},  // LF alone does not split
@@ -44,6 +47,8 @@ TEST(UpdateOffer, TheMessageAndTheUpdatersArguments) {
   ASSERT_TRUE(ParseUpdateOffer("V3\r\nhttp://h:8090/update/zuvo.zip\r\n有新版本，是否更新？", "V2.0.83", &offer));
   EXPECT_EQ(offer.message, "有新版本，是否更新？");
   EXPECT_EQ(UpdaterArguments(offer), "\"http://h:8090/update/zuvo.zip\" ZuvoRobot.exe");
+  ASSERT_TRUE(ParseUpdateOffer("V3\r\nhttp://h/zuvo.zip\r\n更新？\r\nSHA256=" + std::string(64, 'F'), "V2.0.83", &offer));
+  EXPECT_EQ(UpdaterArguments(offer), "\"http://h/zuvo.zip\" ZuvoRobot.exe SHA256=" + std::string(64, 'f'));
 }
 
 TEST(UpdateOffer, OnlyWebAddressesWithoutControlCharactersArePackageAddresses) {

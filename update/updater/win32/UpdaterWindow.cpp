@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/WideText.h"
 #include "update/updater/DownloadPlan.h"
+#include "update/updater/PackageDigest.h"
 #include "update/updater/UpdateFigures.h"
 #include "update/updater/win32/Processes.h"
 #include "update/updater/win32/resource.h"
@@ -31,6 +32,9 @@ constexpr UINT kProgressIntervalMs = 50;
 
 const char kCancelQuestion[] = "Zuvo更新中是否取消更新？";
 
+// Not an exit code of the archiver: the package was not the one the offer named.
+constexpr int kPackageDigestMismatch = -2;
+
 // Why the package was not installed, by the archiver's exit code (those of the archiver it
 // stands in for).
 std::string UnpackFailureText(int exitCode) {
@@ -40,6 +44,7 @@ std::string UnpackFailureText(int exitCode) {
   };
   static const Reason kReasons[] = {
       {kNotStarted, "无法启动解压程序 7z.exe"},
+      {kPackageDigestMismatch, "更新包的校验值与更新服务器给出的不符"},
       {2, "更新包已损坏或无法写入"},
       {7, "解压程序的命令行有误"},
       {8, "解压时内存不足"},
@@ -48,7 +53,8 @@ std::string UnpackFailureText(int exitCode) {
   for (const Reason& known : kReasons) {
     if (known.exitCode == exitCode) reason = known.text;
   }
-  return reason + "，更新没有完成，原来的文件都没有改动。\r\n更新包保留为 zuvo.zip，程序将照旧启动。";
+  const char* package = exitCode == kPackageDigestMismatch ? "更新包已删除" : "更新包保留为 zuvo.zip";
+  return reason + "，更新没有完成，原来的文件都没有改动。\r\n" + package + "，程序将照旧启动。";
 }
 
 }  // namespace
@@ -238,8 +244,9 @@ void UpdaterWindow::Unpack() {
   const std::string& folder = options_.runDirectory;
   const std::string command = "\"" + folder + "\\7z.exe\" x -y \"" + PackagePath() + "\"";
   JobPoster poster = jobs_.Poster();
-  unpacker_ = std::thread([this, poster, command, folder] {
-    const int exitCode = RunHiddenAndWait(command, folder);
+  unpacker_ = std::thread([this, poster, command, folder, package = PackagePath(), digest = options_.packageSha256] {
+    const int exitCode =
+        !digest.empty() && FileSha256Hex(package) != digest ? kPackageDigestMismatch : RunHiddenAndWait(command, folder);
     poster.Post([this, exitCode] { AfterUnpack(exitCode); });
   });
 }
@@ -252,9 +259,9 @@ void UpdaterWindow::AfterUnpack(int archiverExitCode) {
   SetText(IDC_UPDATER_CANCEL, "关闭");
   SetText(IDC_UPDATER_TIME_LABEL, archiverExitCode == 0 ? "解压完毕" : "解压失败");
   EnableWindow(Control(IDC_UPDATER_UPDATE), TRUE);
-  if (archiverExitCode == 0) {
-    RemoveFile(PackagePath());
-  } else {
+  // A package that is not the one offered is of no use for another try.
+  if (archiverExitCode == 0 || archiverExitCode == kPackageDigestMismatch) RemoveFile(PackagePath());
+  if (archiverExitCode != 0) {
     ShowMessageBox(Handle(), kErrorTitle, UnpackFailureText(archiverExitCode), MB_OK | MB_ICONERROR);
   }
   const std::string& folder = options_.runDirectory;

@@ -1,8 +1,9 @@
 // "Zuvo更新程序": downloads the update package with the download engine, showing progress,
 // size, speed and remaining time; pauses and resumes; asks before a cancel throws away a
 // download under way; unpacks the package with the run directory's "7z.exe" and starts the
-// program named on the command line; when the archiver fails (it then changes nothing), says
-// why in a box, keeps the package and starts the program all the same. The program's only
+// program named on the command line; a package that does not have the digest the offer named
+// is deleted and not unpacked; when that check or the archiver fails (it then changes nothing),
+// says why in a box and starts the program all the same. The program's only
 // window.
 #pragma once
 #include <atomic>
@@ -17,6 +18,7 @@
 struct UpdaterOptions {
   std::string packageUrl;      // argument 1
   std::string programToStart;  // argument 2, relative to the run directory
+  std::string packageSha256;   // argument 3 without its "SHA256=": 64 lower-case hex digits, or empty
   std::string runDirectory;
   DownloadSettings settings;   // the update task's settings (UpdateTaskSettings)
   // Opens the package's address for an update by hand.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "ui/Dialogs.h"
 #include "ui/WideText.h"
 #include "update/updater/DownloadPlan.h"
+#include "update/updater/PackageDigest.h"
 #include "update/updater/win32/Processes.h"
 #include "update/updater/win32/UpdaterWindow.h"
 #include "update/updater/win32/resource.h"
@@ -218,6 +220,35 @@ TEST_F(UpdaterWindowTest, ADamagedPackageChangesNothingIsKeptAndTheRobotStartsAg
   EXPECT_TRUE(ReadWholeFile(folder_ + "\\New.dll", &installed));
   EXPECT_EQ(installed, "the installed library");
   ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
+}
+
+// With the digest the offer named, only that package is unpacked; another one is deleted
+// unopened, the box says why, and the robot starts again.
+TEST_F(UpdaterWindowTest, OnlyThePackageWithTheOfferedDigestIsUnpacked) {
+  const std::string package = Package(30000);
+  for (bool matching : {false, true}) {
+    SCOPED_TRACE(matching ? "the offered package" : "another package");
+    if (matching) {  // a fresh folder for the second run
+      window_.reset();
+      RemoveFolderTree(folder_);
+      SetUp();
+    }
+    ASSERT_TRUE(SimServePackage(package, 0));
+    UpdaterOptions options = Options();
+    options.packageSha256 = matching ? Sha256Hex(package) : Sha256Hex("another package");
+    std::optional<DialogAnswerer> answerer;
+    if (!matching) answerer.emplace(IDOK);
+    UpdaterWindow& window = Open(options);
+    ASSERT_TRUE(PumpUntil([&] { return window.Ended(); }));
+    EXPECT_EQ(StandInRecord(folder_ + "\\7z.exe").size(), matching ? 2u : 0u) << "the archiver ran";
+    EXPECT_FALSE(PathExists(window.PackagePath()));
+    if (answerer) {
+      ASSERT_TRUE(answerer->Found());
+      EXPECT_EQ(answerer->ControlText(0xFFFF).find("更新包的校验值与更新服务器给出的不符"), 0u)
+          << answerer->ControlText(0xFFFF);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return StandInRecord(folder_ + "\\ZuvoRobot.exe").size() == 2; }));
+  }
 }
 
 // A finished download always goes on to the unpacking, and while the archiver runs neither the

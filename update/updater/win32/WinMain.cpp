@@ -1,11 +1,12 @@
-// ZuvoUpdater.exe PACKAGE-ADDRESS PROGRAM: ends every running robot, downloads and unpacks
-// the package over the run directory and starts PROGRAM from there. Any other number of
-// arguments ends it at once, without a window.
+// ZuvoUpdater.exe PACKAGE-ADDRESS PROGRAM [SHA256=DIGEST]: ends every running robot, downloads
+// the package, checks it against DIGEST when given, unpacks it over the run directory and starts
+// PROGRAM from there. Any other command line ends it at once, without a window.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include "ui/WideText.h"
+#include "update/new/UpdateOffer.h"
 #include "update/updater/win32/Processes.h"
 #include "update/updater/win32/UpdaterWindow.h"
 #include "zuvo/platform/File.h"
@@ -15,11 +16,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!arguments) return 0;
-  if (count != 3) {
+  UpdaterOptions options;
+  if (count == 4) options.packageSha256 = PackageSha256From(WideToGbk(arguments[3]));
+  if ((count != 3 && count != 4) || (count == 4 && options.packageSha256.empty())) {
     LocalFree(arguments);
     return 0;
   }
-  UpdaterOptions options;
   options.packageUrl = WideToGbk(arguments[1]);
   options.programToStart = WideToGbk(arguments[2]);
   LocalFree(arguments);
