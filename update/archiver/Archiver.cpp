@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "update/archiver/ZipArchive.h"
@@ -107,6 +108,7 @@ bool PlanEntries(const std::vector<ZipEntry>& entries, std::vector<PlannedEntry>
   bool ok = true;
   *total = 0;
   std::vector<std::pair<uint64_t, uint64_t>> spans;  // data of each entry, header included
+  std::set<std::string> files;  // upper-cased: Windows takes "A.txt" and "a.txt" for one file
   for (const ZipEntry& entry : entries) {
     std::string relative;
     if (!SafeEntryPath(entry.name, &relative)) {
@@ -114,6 +116,10 @@ bool PlanEntries(const std::vector<ZipEntry>& entries, std::vector<PlannedEntry>
       ok = false;
     } else if (relative.empty() && !entry.isFolder) {
       *errors += "没有文件名：" + PrintableName(entry.name) + "\n";
+      ok = false;
+    } else if (!entry.isFolder && !files.insert(GbkUpperAscii(relative)).second) {
+      // The second would replace the first, and the old file could no longer be put back.
+      *errors += "同名的条目不止一个：" + PrintableName(entry.name) + "\n";
       ok = false;
     }
     *total += entry.size;

@@ -289,6 +289,7 @@ TEST_F(ArchiverTest, ArchivesBeyondWhatAPackageHoldsAreRefusedBeforeAnyWrite) {
       {"1,001 entries", MakeZip(many), "条目过多"},
       {"400 MiB unpacked", huge, "过大"},
       {"a NUL in a name", MakeZip({{std::string("a\0b.txt", 7), "x", 0}}), "a\\x00b.txt"},
+      {"one name twice", MakeZip({{"keep.txt", "one", 0}, {"KEEP.TXT", "two", 0}}), "同名"},
   };
   ASSERT_TRUE(ReplaceWholeFile(work_ + "/keep.txt", "kept"));
   for (const Case& c : cases) {
