@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/FakeRobotClient.h"
 #include "engine/MessageLog.h"
@@ -29,17 +30,20 @@ std::string MakeThesaurusRun() {
   return run;
 }
 
+std::vector<std::string> ThesaurusNames() {
+  std::vector<std::string> names;
+  for (int file = 0; file < 10; ++file) names.push_back("词库" + std::to_string(file));
+  return names;
+}
+
 void BM_ChooseThesaurusReply(benchmark::State& state) {
   static const std::string run = MakeThesaurusRun();
   FakeRobotClient client;
   client.nicknames["u1"] = "小明";
   ActiveThesauri active;
-  std::vector<std::string> names;
+  const std::vector<std::string> names = ThesaurusNames();
   int64_t bytes = 0;
-  for (int file = 0; file < 10; ++file) {
-    names.push_back("词库" + std::to_string(file));
-    bytes += FileSize(ThesaurusFilePath(run, names.back()));
-  }
+  for (const std::string& name : names) bytes += FileSize(ThesaurusFilePath(run, name));
   active.Set(names);
   TemplateSources templates{"小助手", &client};
   for (auto _ : state) {
@@ -49,6 +53,19 @@ void BM_ChooseThesaurusReply(benchmark::State& state) {
   state.counters["thesaurus_MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_ChooseThesaurusReply)->Unit(benchmark::kMillisecond);
+
+// The baseline the reply choice is measured against: one byte search through the same
+// thesauri, already in memory, for a byte they do not hold.
+void BM_ScanThesaurusBytes(benchmark::State& state) {
+  static const std::string run = MakeThesaurusRun();
+  const std::string text = CombineThesaurusTexts(run, ThesaurusNames());
+  for (auto _ : state) {
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    benchmark::DoNotOptimize(nul);
+  }
+  state.counters["thesaurus_MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ScanThesaurusBytes)->Unit(benchmark::kMillisecond);
 
 void BM_MessageLogMillionRows(benchmark::State& state) {
   for (auto _ : state) {
