@@ -1,5 +1,7 @@
 #include "engine/ReplyTemplates.h"
 
+#include <iterator>
+
 #include "zuvo/platform/Text.h"
 
 TemplateValues LookUpTemplateValues(const TemplateSources& sources, std::string_view message,
@@ -16,16 +18,27 @@ TemplateValues LookUpTemplateValues(const TemplateSources& sources, std::string_
   return values;
 }
 
+namespace {
+
+// The words in the order they are replaced.
+constexpr const char* kTemplateWords[] = {"[ZuvoName]", "[Kw]", "[Vn]", "[QName]", "[QLocation]", "[QQNumber]"};
+
+}  // namespace
+
 void ApplyTemplateValues(const TemplateValues& values, std::string* text) {
-  struct WordValue {
-    const char* word;
-    std::string_view value;
-  };
-  const WordValue kSteps[] = {
-      {"[ZuvoName]", values.nickname}, {"[Kw]", values.message},         {"[Vn]", kRobotVersionText},
-      {"[QName]", values.name},        {"[QLocation]", values.location}, {"[QQNumber]", values.number},
-  };
-  for (const WordValue& step : kSteps) GbkReplaceAll(text, step.word, step.value, true);
+  const std::string_view kValues[] = {values.nickname, values.message,  kRobotVersionText,
+                                      values.name,     values.location, values.number};
+  static_assert(std::size(kValues) == std::size(kTemplateWords));
+  for (size_t step = 0; step < std::size(kTemplateWords); ++step) {
+    GbkReplaceAll(text, kTemplateWords[step], kValues[step], true);
+  }
+}
+
+bool HoldsTemplateWord(std::string_view text) {
+  for (const char* word : kTemplateWords) {
+    if (GbkFind(text, word, 0, true) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 void FillReplyTemplatesInPlace(const TemplateSources& sources, std::string* text,

@@ -25,6 +25,9 @@ TemplateValues LookUpTemplateValues(const TemplateSources& sources, std::string_
                                     const std::string& personUin, const std::string* qqNumber);
 // The words of FillReplyTemplates replaced in `text`, in the same order and the same way.
 void ApplyTemplateValues(const TemplateValues& values, std::string* text);
+// True when `text` holds one of the words as the filling finds them; a text without one is
+// left as it is by the filling.
+bool HoldsTemplateWord(std::string_view text);
 
 // Replaces "[ZuvoName]", "[Kw]", "[Vn]", "[QName]", "[QLocation]", "[QQNumber]" in that order,
 // ignoring ASCII case, each over the previous result. `qqNumber` null (chat form) looks the
