@@ -35,6 +35,7 @@ void ApplyTemplateValues(const TemplateValues& values, std::string* text) {
 }
 
 bool HoldsTemplateWord(std::string_view text) {
+  if (text.find('[') == std::string_view::npos) return false;  // most texts: one byte search
   for (const char* word : kTemplateWords) {
     if (GbkFind(text, word, 0, true) != std::string_view::npos) return true;
   }

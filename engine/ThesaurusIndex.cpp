@@ -33,41 +33,51 @@ std::string_view Keyword(const ThesaurusIndex& index, uint32_t entry) {
 
 std::string_view Reply(const ThesaurusIndex& index, uint32_t entry) {
   const ThesaurusEntry& e = index.entries[entry];
-  return std::string_view(index.text).substr(e.replyStart, e.replyLength);
+  return std::string_view(index.text).substr(e.keywordStart + e.keywordLength + 2, e.replyLength);
+}
+
+constexpr uint64_t kEmptySlot = kNoEntry;  // no hash with entry kNoEntry
+
+uint32_t EntryOfSlot(uint64_t slot) { return uint32_t(slot); }
+uint32_t HashOfSlot(uint64_t slot) { return uint32_t(slot >> 32); }
+
+// The slot of `keyword`: the one that holds it, or the empty one where it would go.
+size_t SlotOf(const ThesaurusIndex& index, std::string_view keyword, uint32_t hash) {
+  const size_t mask = index.keywordSlots.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint64_t held = index.keywordSlots[slot];
+    if (held == kEmptySlot || (HashOfSlot(held) == hash && Keyword(index, EntryOfSlot(held)) == keyword)) return slot;
+  }
 }
 
 // The first entry whose keyword is `keyword`, among the keywords without template words.
 uint32_t FirstEntryWithKeyword(const ThesaurusIndex& index, std::string_view keyword) {
-  const size_t mask = index.firstEntryOfSlot.size() - 1;
-  for (size_t slot = HashOf(keyword) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t entry = index.firstEntryOfSlot[slot];
-    if (entry == kNoEntry || Keyword(index, entry) == keyword) return entry;
-  }
+  return EntryOfSlot(index.keywordSlots[SlotOf(index, keyword, HashOf(keyword))]);
 }
 
 void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& tabled) {
   size_t slots = 16;
   while (slots < 2 * tabled.size()) slots *= 2;
-  index->firstEntryOfSlot.assign(slots, kNoEntry);
+  index->keywordSlots.assign(slots, kEmptySlot);
   index->nextEntrySameKeyword.assign(index->entries.size(), kNoEntry);
   std::vector<uint32_t> lastEntryOfSlot(slots, kNoEntry);
+  std::vector<bool> lengthSeen;
   for (uint32_t entry : tabled) {
     const std::string_view keyword = Keyword(*index, entry);
-    size_t slot = HashOf(keyword) & (slots - 1);
-    while (index->firstEntryOfSlot[slot] != kNoEntry && Keyword(*index, index->firstEntryOfSlot[slot]) != keyword) {
-      slot = (slot + 1) & (slots - 1);
-    }
-    if (index->firstEntryOfSlot[slot] == kNoEntry) {
-      index->firstEntryOfSlot[slot] = entry;
+    const uint32_t hash = HashOf(keyword);
+    const size_t slot = SlotOf(*index, keyword, hash);
+    if (index->keywordSlots[slot] == kEmptySlot) {
+      index->keywordSlots[slot] = uint64_t(hash) << 32 | entry;
     } else {
       index->nextEntrySameKeyword[lastEntryOfSlot[slot]] = entry;
     }
     lastEntryOfSlot[slot] = entry;
-    index->keywordLengths.push_back(uint32_t(keyword.size()));
+    if (lengthSeen.size() <= keyword.size()) lengthSeen.resize(keyword.size() + 1);
+    lengthSeen[keyword.size()] = true;
   }
-  std::sort(index->keywordLengths.begin(), index->keywordLengths.end());
-  index->keywordLengths.erase(std::unique(index->keywordLengths.begin(), index->keywordLengths.end()),
-                              index->keywordLengths.end());
+  for (size_t length = 0; length < lengthSeen.size(); ++length) {
+    if (lengthSeen[length]) index->keywordLengths.push_back(uint32_t(length));
+  }
 }
 
 // The end of the line piece that starts at `at`: the next CR or LF, or the end of the text.
@@ -164,12 +174,17 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   index->text = std::move(combinedText);
   const std::string_view text(index->text);
   std::vector<uint32_t> tabled;
-  for (std::string_view block : GbkSplit(text, "\r\n#")) {
+  constexpr std::string_view kEntryStart = "\r\n#";
+  // The blocks of GbkSplit(text, kEntryStart), without keeping them all.
+  for (size_t start = 0; start < text.size();) {
+    const size_t next = GbkFind(text, kEntryStart, start);
+    const std::string_view block = text.substr(start, next == std::string_view::npos ? next : next - start);
+    start = next == std::string_view::npos ? text.size() : next + kEntryStart.size();
     const size_t lineEnd = block.find("\r\n");
     if (lineEnd == std::string_view::npos || lineEnd == 0) continue;
-    const uint32_t start = uint32_t(block.data() - text.data());
     const uint32_t entry = uint32_t(index->entries.size());
-    index->entries.push_back({start, uint32_t(lineEnd), uint32_t(start + lineEnd + 2), uint32_t(block.size() - lineEnd - 2)});
+    index->entries.push_back(
+        {uint32_t(block.data() - text.data()), uint32_t(lineEnd), uint32_t(block.size() - lineEnd - 2)});
     const std::string_view keyword = block.substr(0, lineEnd);
     if (keyword == kNoKeyword) {
       index->noKeywordEntries.push_back(entry);
@@ -179,6 +194,7 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
       tabled.push_back(entry);
     }
   }
+  index->entries.shrink_to_fit();
   BuildKeywordTable(index, tabled);
   FindWordsAfterLineBreaks(index);
   return true;
@@ -204,9 +220,12 @@ bool IndexedThesaurusCandidates(const ThesaurusIndex& index, const TemplateValue
 }
 
 size_t ThesaurusIndexBytes(const ThesaurusIndex& index) {
-  return index.text.capacity() + index.entries.capacity() * sizeof(ThesaurusEntry) +
-         (index.noKeywordEntries.capacity() + index.templateKeywordEntries.capacity() +
-          index.firstEntryOfSlot.capacity() + index.nextEntrySameKeyword.capacity() + index.keywordLengths.capacity() +
-          index.wordsAfterLineBreaks.capacity()) *
-             sizeof(uint32_t);
+  size_t numbers = 0;
+  for (const std::vector<uint32_t>* list : {&index.noKeywordEntries, &index.templateKeywordEntries,
+                                            &index.nextEntrySameKeyword, &index.keywordLengths,
+                                            &index.wordsAfterLineBreaks}) {
+    numbers += list->capacity();
+  }
+  return index.text.capacity() + index.entries.capacity() * sizeof(ThesaurusEntry) + numbers * sizeof(uint32_t) +
+         index.keywordSlots.capacity() * sizeof(uint64_t);
 }

@@ -11,10 +11,10 @@
 
 #include "engine/ReplyTemplates.h"
 
-// One entry of the combined text: a block with a keyword line, as offsets into the text.
+// One entry of the combined text: a block with a keyword line, as offsets into the text. The
+// replies are everything after the keyword line's CR LF.
 struct ThesaurusEntry {
-  uint32_t keywordStart, keywordLength;
-  uint32_t replyStart, replyLength;  // everything after the keyword line's CR LF
+  uint32_t keywordStart, keywordLength, replyLength;
 };
 
 struct ThesaurusIndex {
@@ -22,9 +22,10 @@ struct ThesaurusIndex {
   std::vector<ThesaurusEntry> entries;   // in text order
   std::vector<uint32_t> noKeywordEntries;      // keyword "[Gaia]"
   std::vector<uint32_t> templateKeywordEntries;  // keyword holds a template word
-  // The other keywords: an open-addressing table of the first entry of each keyword, the next
-  // entry with the same keyword after each entry, and the lengths the keywords come in.
-  std::vector<uint32_t> firstEntryOfSlot;
+  // The other keywords: an open-addressing table of each keyword's hash (high half) and first
+  // entry (low half), the next entry with the same keyword after each entry, and the lengths
+  // the keywords come in.
+  std::vector<uint64_t> keywordSlots;
   std::vector<uint32_t> nextEntrySameKeyword;
   std::vector<uint32_t> keywordLengths;  // ascending, distinct
   // Template words right after a CR or LF that, filled to nothing, could join that CR to an LF
