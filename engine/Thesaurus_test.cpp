@@ -46,10 +46,19 @@ TEST(ThesaurusMatching, PoolsAndFallbacks) {
 
 class ThesaurusFiles : public ::testing::Test {
  protected:
+  // By the full scan, and checked against the index wherever the index answers.
   Lines Candidates(const Lines& names, const std::string& message, const std::string& sender = "") {
+    const TemplateValues values = LookUpTemplateValues(templates, message, sender, nullptr);
     std::string text = CombineThesaurusTexts(run.path(), names);
-    FillReplyTemplatesInPlace(templates, &text, message, sender, nullptr);
-    return ThesaurusCandidates(text, message);
+    ThesaurusIndex index;
+    Lines indexed;
+    const bool answered = BuildThesaurusIndex(text, &index) && IndexedThesaurusCandidates(index, values, &indexed);
+    ApplyTemplateValues(values, &text);
+    Lines scanned = ThesaurusCandidates(text, message);
+    if (answered) {
+      EXPECT_EQ(indexed, scanned) << message;
+    }
+    return scanned;
   }
   TestRunDirectory run;
   FakeRobotClient client;
