@@ -60,18 +60,16 @@ void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& table
   while (slots < 2 * tabled.size()) slots *= 2;
   index->keywordSlots.assign(slots, kEmptySlot);
   index->nextEntrySameKeyword.assign(index->entries.size(), kNoEntry);
-  std::vector<uint32_t> lastEntryOfSlot(slots, kNoEntry);
   std::vector<bool> lengthSeen;
-  for (uint32_t entry : tabled) {
+  // From the last entry back, each one put before those with the same keyword: every chain
+  // then runs in text order.
+  for (auto it = tabled.rbegin(); it != tabled.rend(); ++it) {
+    const uint32_t entry = *it;
     const std::string_view keyword = Keyword(*index, entry);
     const uint32_t hash = HashOf(keyword);
-    const size_t slot = SlotOf(*index, keyword, hash);
-    if (index->keywordSlots[slot] == kEmptySlot) {
-      index->keywordSlots[slot] = uint64_t(hash) << 32 | entry;
-    } else {
-      index->nextEntrySameKeyword[lastEntryOfSlot[slot]] = entry;
-    }
-    lastEntryOfSlot[slot] = entry;
+    uint64_t& slot = index->keywordSlots[SlotOf(*index, keyword, hash)];
+    if (slot != kEmptySlot) index->nextEntrySameKeyword[entry] = EntryOfSlot(slot);
+    slot = uint64_t(hash) << 32 | entry;
     if (lengthSeen.size() <= keyword.size()) lengthSeen.resize(keyword.size() + 1);
     lengthSeen[keyword.size()] = true;
   }
