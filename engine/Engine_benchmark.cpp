@@ -1,8 +1,10 @@
-// Reply choice over large thesauri, and the message view with a million rows.
+// Reply choice over large thesauri (from the index, after a change, by the full scan), and the
+// message view with a million rows.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/FakeRobotClient.h"
 #include "engine/MessageLog.h"
@@ -29,26 +31,84 @@ std::string MakeThesaurusRun() {
   return run;
 }
 
-void BM_ChooseThesaurusReply(benchmark::State& state) {
-  static const std::string run = MakeThesaurusRun();
-  FakeRobotClient client;
-  client.nicknames["u1"] = "小明";
-  ActiveThesauri active;
+std::vector<std::string> ThesaurusNames() {
   std::vector<std::string> names;
-  int64_t bytes = 0;
-  for (int file = 0; file < 10; ++file) {
-    names.push_back("词库" + std::to_string(file));
-    bytes += FileSize(ThesaurusFilePath(run, names.back()));
-  }
-  active.Set(names);
+  for (int file = 0; file < 10; ++file) names.push_back("词库" + std::to_string(file));
+  return names;
+}
+
+const std::string& ThesaurusRun() {
+  static const std::string run = MakeThesaurusRun();
+  return run;
+}
+
+// The robot's side of a reply: the thesauri in use, a sender with a nickname, the index.
+struct ReplySetup {
+  FakeRobotClient client;
+  ActiveThesauri active;
   TemplateSources templates{"小助手", &client};
-  for (auto _ : state) {
-    std::string reply = ChooseThesaurusReply(run, active, templates, "关键词123456", "u1", "u1");
-    benchmark::DoNotOptimize(reply);
+  ThesaurusCache cache;
+
+  ReplySetup() {
+    client.nicknames["u1"] = "小明";
+    active.Set(ThesaurusNames());
   }
-  state.counters["thesaurus_MB"] = double(bytes) / 1e6;
+  std::string Reply(std::string_view message) {
+    return ChooseThesaurusReply(ThesaurusRun(), active, &cache, templates, message, "u1", "u1");
+  }
+  void SetCounters(benchmark::State& state) {
+    int64_t bytes = 0;
+    for (const std::string& name : ThesaurusNames()) bytes += FileSize(ThesaurusFilePath(ThesaurusRun(), name));
+    state.counters["thesaurus_MB"] = double(bytes) / 1e6;
+    state.counters["index_MB"] = double(ThesaurusIndexBytes(*cache.Current(ThesaurusRun(), ThesaurusNames()))) / 1e6;
+  }
+};
+
+// A message answered from the index, nothing changed since the last one.
+void BM_ChooseThesaurusReply(benchmark::State& state) {
+  ReplySetup setup;
+  setup.Reply("关键词123456");
+  for (auto _ : state) benchmark::DoNotOptimize(setup.Reply("关键词123456"));
+  setup.SetCounters(state);
 }
 BENCHMARK(BM_ChooseThesaurusReply)->Unit(benchmark::kMillisecond);
+
+// The first message after a thesaurus was saved again: every file is read and indexed anew.
+void BM_ChooseThesaurusReplyAfterChange(benchmark::State& state) {
+  ReplySetup setup;
+  const std::string path = ThesaurusFilePath(ThesaurusRun(), ThesaurusNames()[3]);
+  std::string content;
+  ReadWholeFile(path, &content);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReplaceWholeFile(path, content);  // a new file with the same bytes, as the editor saves it
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(setup.Reply("关键词123456"));
+  }
+  setup.SetCounters(state);
+}
+BENCHMARK(BM_ChooseThesaurusReplyAfterChange)->Unit(benchmark::kMillisecond);
+
+// A message with "#", which filling could turn into a new entry: the whole text is filled and
+// scanned, as every message was before the index.
+void BM_ChooseThesaurusReplyByScan(benchmark::State& state) {
+  ReplySetup setup;
+  for (auto _ : state) benchmark::DoNotOptimize(setup.Reply("#关键词123456"));
+  setup.SetCounters(state);
+}
+BENCHMARK(BM_ChooseThesaurusReplyByScan)->Unit(benchmark::kMillisecond);
+
+// The baseline the reply choice is measured against: one byte search through the same
+// thesauri, already in memory, for a byte they do not hold.
+void BM_ScanThesaurusBytes(benchmark::State& state) {
+  const std::string text = CombineThesaurusTexts(ThesaurusRun(), ThesaurusNames());
+  for (auto _ : state) {
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    benchmark::DoNotOptimize(nul);
+  }
+  state.counters["thesaurus_MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ScanThesaurusBytes)->Unit(benchmark::kMillisecond);
 
 void BM_MessageLogMillionRows(benchmark::State& state) {
   for (auto _ : state) {

@@ -16,6 +16,19 @@ struct TemplateSources {
   ContactLookup* contacts = nullptr;
 };
 
+// What the template words stand for in one reply: each value is looked up once and can then
+// fill any number of texts.
+struct TemplateValues {
+  std::string nickname, message, name, location, number;
+};
+TemplateValues LookUpTemplateValues(const TemplateSources& sources, std::string_view message,
+                                    const std::string& personUin, const std::string* qqNumber);
+// The words of FillReplyTemplates replaced in `text`, in the same order and the same way.
+void ApplyTemplateValues(const TemplateValues& values, std::string* text);
+// True when `text` holds one of the words as the filling finds them; a text without one is
+// left as it is by the filling.
+bool HoldsTemplateWord(std::string_view text);
+
 // Replaces "[ZuvoName]", "[Kw]", "[Vn]", "[QName]", "[QLocation]", "[QQNumber]" in that order,
 // ignoring ASCII case, each over the previous result. `qqNumber` null (chat form) looks the
 // number up from `personUin`; the friend-request form passes the request's account.

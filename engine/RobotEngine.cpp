@@ -115,7 +115,8 @@ std::string RobotReply(RobotEngine& robot, const RobotSettings& settings, int ki
                                             &robot.thesauri, settings, content, kind);
   if (recorded.recorded) return recorded.reply;
   TemplateSources templates{settings.nickname, &robot.client};
-  return ChooseThesaurusReply(robot.runDirectory, robot.thesauri, templates, content, source, sender);
+  return ChooseThesaurusReply(robot.runDirectory, robot.thesauri, &robot.thesaurusCache, templates, content, source,
+                              sender);
 }
 
 }  // namespace

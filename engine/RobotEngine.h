@@ -45,6 +45,7 @@ struct RobotEngine {
 
   SharedRobotSettings settings;
   ActiveThesauri thesauri;
+  ThesaurusCache thesaurusCache;  // of the thesauri in use
   AutoRecordFile autoRecordFile;
   SendQueue queue;
   std::atomic<bool> robotRunning{false};  // written only by ToggleRobot

@@ -1,5 +1,7 @@
 #include "engine/Thesaurus.h"
 
+#include <algorithm>
+
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/FileFinder.h"
@@ -57,6 +59,11 @@ std::vector<std::string> ListThesaurusFiles(std::string_view runDirectory) {
 
 std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vector<std::string>& names) {
   std::string combined, file;
+  int64_t expected = 0;  // one allocation of the right size, not a doubling series
+  for (const std::string& name : names) {
+    expected += std::max<int64_t>(FileSize(ThesaurusFilePath(runDirectory, name)), 0) + 4;
+  }
+  combined.reserve(size_t(expected));
   for (const std::string& name : names) {
     combined.append("\r\n");
     if (ReadWholeFile(ThesaurusFilePath(runDirectory, name), &file)) {
@@ -121,14 +128,37 @@ std::vector<std::string> ThesaurusCandidates(std::string_view filledText, std::s
   return copies;
 }
 
-std::string ChooseThesaurusReply(std::string_view runDirectory, const ActiveThesauri& active,
+std::shared_ptr<const ThesaurusIndex> ThesaurusCache::Current(std::string_view runDirectory,
+                                                              const std::vector<std::string>& names) {
+  // Stamped before reading: a file written in between is read again at the next message.
+  std::vector<FileStamp> stamps;
+  for (const std::string& name : names) stamps.push_back(ReadFileStamp(ThesaurusFilePath(runDirectory, name)));
+  {
+    MutexLock lock(mutex_);
+    if (index_ && names == names_ && stamps == stamps_) return index_;
+  }
+  auto index = std::make_shared<ThesaurusIndex>();
+  if (!BuildThesaurusIndex(CombineThesaurusTexts(runDirectory, names), index.get())) index.reset();
+  MutexLock lock(mutex_);
+  names_ = names;
+  stamps_ = std::move(stamps);
+  index_ = index;
+  return index;
+}
+
+std::string ChooseThesaurusReply(std::string_view runDirectory, const ActiveThesauri& active, ThesaurusCache* cache,
                                  const TemplateSources& templates, std::string_view message,
                                  const std::string& source, const std::string& sender) {
   static_cast<void>(source);  // the templates describe the sender, not the conversation
-  std::string text = CombineThesaurusTexts(runDirectory, active.Names());
-  FillReplyTemplatesInPlace(templates, &text, message, sender, nullptr);
-  ReplyPools pools = CollectPools(text, message);
-  std::vector<std::string_view> candidates = CandidatesFromPools(pools);
+  const std::vector<std::string> names = active.Names();
+  const TemplateValues values = LookUpTemplateValues(templates, message, sender, nullptr);
+  const std::shared_ptr<const ThesaurusIndex> index = cache->Current(runDirectory, names);
+  std::vector<std::string> candidates;
+  if (!index || !IndexedThesaurusCandidates(*index, values, &candidates)) {
+    std::string text = index ? index->text : CombineThesaurusTexts(runDirectory, names);
+    ApplyTemplateValues(values, &text);
+    candidates = ThesaurusCandidates(text, message);
+  }
   if (candidates.empty()) return std::string();
-  return std::string(candidates[RandomBetween(1, int64_t(candidates.size())) - 1]);
+  return candidates[RandomBetween(1, int64_t(candidates.size())) - 1];
 }

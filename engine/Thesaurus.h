@@ -1,13 +1,17 @@
 // Thesauri: keyword-reply lists in "\Thesaurus\" + name + ".zc", the list of those in use
-// ("\Thesaurus\syck.txt") and the choice of a reply for one message. Files are read afresh for
-// every message, so edits take effect at once.
+// ("\Thesaurus\syck.txt") and the choice of a reply for one message. The files in use are kept
+// indexed and read again when the list or a file's stamp changes, so edits take effect with the
+// next message.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/ReplyTemplates.h"
+#include "engine/ThesaurusIndex.h"
+#include "zuvo/platform/File.h"
 #include "zuvo/platform/ThreadAnnotations.h"
 
 // The ordered names in use (duplicates count twice). Safe from any thread.
@@ -48,7 +52,22 @@ std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vect
 // else the contains pool's, else the "[Gaia]" lines. Each entry's reply lines keep their order.
 std::vector<std::string> ThesaurusCandidates(std::string_view filledText, std::string_view message);
 
+// The index of the thesauri in use as they were last read. Safe from any thread.
+class ThesaurusCache {
+ public:
+  // The index of the files of `names` as they are now: the last one while neither the names nor
+  // a file's stamp changed, else one built from the files read again. Null when the files are
+  // too large to index.
+  std::shared_ptr<const ThesaurusIndex> Current(std::string_view runDirectory, const std::vector<std::string>& names);
+
+ private:
+  Mutex mutex_;
+  std::vector<std::string> names_ ZUVO_GUARDED_BY(mutex_);
+  std::vector<FileStamp> stamps_ ZUVO_GUARDED_BY(mutex_);
+  std::shared_ptr<const ThesaurusIndex> index_ ZUVO_GUARDED_BY(mutex_);
+};
+
 // One candidate drawn uniformly, or an empty text when there is none.
-std::string ChooseThesaurusReply(std::string_view runDirectory, const ActiveThesauri& active,
+std::string ChooseThesaurusReply(std::string_view runDirectory, const ActiveThesauri& active, ThesaurusCache* cache,
                                  const TemplateSources& templates, std::string_view message,
                                  const std::string& source, const std::string& sender);

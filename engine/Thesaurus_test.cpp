@@ -46,14 +46,24 @@ TEST(ThesaurusMatching, PoolsAndFallbacks) {
 
 class ThesaurusFiles : public ::testing::Test {
  protected:
+  // By the full scan, and checked against the index wherever the index answers.
   Lines Candidates(const Lines& names, const std::string& message, const std::string& sender = "") {
+    const TemplateValues values = LookUpTemplateValues(templates, message, sender, nullptr);
     std::string text = CombineThesaurusTexts(run.path(), names);
-    FillReplyTemplatesInPlace(templates, &text, message, sender, nullptr);
-    return ThesaurusCandidates(text, message);
+    ThesaurusIndex index;
+    Lines indexed;
+    const bool answered = BuildThesaurusIndex(text, &index) && IndexedThesaurusCandidates(index, values, &indexed);
+    ApplyTemplateValues(values, &text);
+    Lines scanned = ThesaurusCandidates(text, message);
+    if (answered) {
+      EXPECT_EQ(indexed, scanned) << message;
+    }
+    return scanned;
   }
   TestRunDirectory run;
   FakeRobotClient client;
   TemplateSources templates{"小助手", &client};
+  ThesaurusCache cache;
 };
 
 TEST_F(ThesaurusFiles, FilesJoinAtTheirBoundaries) {
@@ -85,14 +95,19 @@ TEST_F(ThesaurusFiles, NulEndsTheFileText) {
 
 TEST_F(ThesaurusFiles, ChooseReadsAfreshAndDrawsEveryCandidate) {
   ActiveThesauri active;
-  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, templates, "你好", "s", "u"), "");
+  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "");
   active.Set({"词库"});
   run.WriteThesaurus("词库", "#你好\r\n一\r\n二\r\n");
   std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) seen.insert(ChooseThesaurusReply(run.path(), active, templates, "你好", "s", "u"));
+  for (int i = 0; i < 200; ++i) seen.insert(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"));
   EXPECT_EQ(seen, (std::set<std::string>{"一", "二"}));
   run.WriteThesaurus("词库", "#你好\r\n三\r\n");
-  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, templates, "你好", "s", "u"), "三");
+  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "三");
+  run.WriteThesaurus("词库", "#你好\r\n四\r\n");  // the same size, well within a tick of the file clock
+  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "四");
+  run.WriteThesaurus("别的", "#你好\r\n五\r\n");
+  active.Set({"别的"});
+  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "五");
 }
 
 TEST_F(ThesaurusFiles, ActiveListLoadsExistingNamesAndSavesWithLineEnds) {
@@ -152,7 +167,7 @@ TEST_F(ThesaurusFiles, BadBytesAndHugeFilesStillAnswer) {
   ActiveThesauri active;
   active.Set({"巨大"});
   int64_t start = SteadyMilliseconds();
-  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, templates, "你好", "s", "u"), "你好好");
+  EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "你好好");
   std::printf("50 MB thesaurus answered in %lld ms\n", static_cast<long long>(SteadyMilliseconds() - start));
 }
 

@@ -1,5 +1,7 @@
 #include "zuvo/platform/Text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -175,52 +177,104 @@ constexpr size_t kNone = std::string_view::npos;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Where the run of lead bytes that ends just before `at` begins, looking back no further than
+// `floor`, itself a character boundary. The byte before such a run is no lead byte and so ends
+// a character, and inside the run each lead byte pairs with the next: `at` starts a character
+// when the run has even length, or when the byte at `at` cannot be a trail byte.
+size_t LeadRunStart(std::string_view text, size_t at, size_t floor) {
+  while (at > floor && IsGbkLead(text[at - 1])) --at;
+  return at;
+}
+
+bool StartsCharacterAfterRun(std::string_view text, size_t at, size_t floor) {
+  return at == text.size() || !IsGbkTrail(text[at]) || (at - LeadRunStart(text, at, floor)) % 2 == 0;
+}
 
 // True when the needle, read from its own start, ends on a lead byte that stands alone.
 // Only such a needle can match the first half of a double-byte character in the text.
 bool EndsWithLoneLead(std::string_view needle) {
-  size_t i = 0;
-  while (i + GbkCharLength(needle, i) < needle.size()) i += GbkCharLength(needle, i);
-  return GbkCharLength(needle, i) == 1 && IsGbkLead(needle[i]);
+  const size_t last = needle.size() - 1;
+  return IsGbkLead(needle[last]) && StartsCharacterAfterRun(needle, last, 0);
 }
 
 // Needle bytes match at `at` (a character boundary of the text), letters of single-byte
 // characters compared without case. Past a boundary both sides then split into the same
-// characters, so the needle's own character structure says which bytes are letters.
+// characters, so the needle's own character structure says which bytes are letters; it is
+// asked only where the bytes differ.
 bool MatchesIgnoringCase(std::string_view text, size_t at, std::string_view needle) {
-  for (size_t k = 0; k < needle.size();) {
-    size_t length = GbkCharLength(needle, k);
-    for (size_t b = 0; b < length; ++b) {
-      char t = text[at + k + b], n = needle[k + b];
-      if (t != n && !(length == 1 && IsAsciiLetter(n) && UpperAscii(t) == UpperAscii(n))) return false;
-    }
-    k += length;
+  for (size_t k = 0; k < needle.size(); ++k) {
+    const char t = text[at + k], n = needle[k];
+    if (t == n) continue;
+    if (!IsAsciiLetter(n) || UpperAscii(t) != UpperAscii(n) || !StartsCharacterAfterRun(needle, k, 0)) return false;
   }
   return true;
 }
 
+// Whether candidate positions start characters, with characters counted from `known`, a
+// boundary. Candidates must come in increasing order; `known` then only moves forward, so even
+// a text of lead bytes alone costs one pass in all.
+struct BoundaryCursor {
+  std::string_view text;
+  size_t known;
+
+  bool StartsCharacter(size_t at) {
+    const bool starts = StartsCharacterAfterRun(text, at, known);
+    known = starts ? at : at + 1;  // else the character before it ends just after it
+    return starts;
+  }
+};
+
+// The next position in [from, last] holding `byte`, or npos.
+size_t FindByte(std::string_view text, size_t from, size_t last, char byte) {
+  if (from > last) return kNone;
+  const void* hit = std::memchr(text.data() + from, byte, last - from + 1);
+  return hit ? size_t(static_cast<const char*>(hit) - text.data()) : kNone;
+}
+
+// Positions in [from, last] holding the needle's first byte in either case: one byte search per
+// case, each resumed only once its own hit has been used.
+struct CaseBlindFirstBytes {
+  std::string_view text;
+  size_t last;
+  char lower, upper;
+  size_t nextLower, nextUpper;
+
+  CaseBlindFirstBytes(std::string_view text, size_t from, size_t last, char first)
+      : text(text), last(last), lower(LowerAscii(first)), upper(UpperAscii(first)),
+        nextLower(FindByte(text, from, last, lower)),
+        nextUpper(lower == upper ? kNone : FindByte(text, from, last, upper)) {}
+
+  size_t Next() {
+    const size_t at = std::min(nextLower, nextUpper);
+    if (at == kNone) return kNone;
+    if (at == nextLower) nextLower = FindByte(text, at + 1, last, lower);
+    if (at == nextUpper) nextUpper = FindByte(text, at + 1, last, upper);
+    return at;
+  }
+};
+
 }  // namespace
 
-// Character boundaries are counted from `from`; a candidate is accepted when it starts on one
-// and does not end inside a character. The boundary cursor only moves forward, so checking
-// costs one pass over the text on top of the candidate search itself.
+// Candidates come from a byte search (the whole needle, or its first byte in both cases), and
+// only they are checked for character boundaries.
 size_t GbkFind(std::string_view text, std::string_view needle, size_t from, bool ignoreAsciiCase) {
   if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return kNone;
-  const size_t last = text.size() - needle.size();
   const bool checkEnd = EndsWithLoneLead(needle);
-  auto endsInsideCharacter = [&](size_t at) {
-    return checkEnd && GbkCharLength(text, at + needle.size() - 1) == 2;
+  BoundaryCursor boundaries{text, from};
+  auto onCharacters = [&](size_t at) {
+    return boundaries.StartsCharacter(at) && !(checkEnd && GbkCharLength(text, at + needle.size() - 1) == 2);
   };
-  size_t boundary = from;
   if (!ignoreAsciiCase) {
     for (size_t at = from; (at = text.find(needle, at)) != kNone; ++at) {
-      while (boundary < at) boundary += GbkCharLength(text, boundary);
-      if (boundary == at && !endsInsideCharacter(at)) return at;
+      if (onCharacters(at)) return at;
     }
     return kNone;
   }
-  for (; boundary <= last; boundary += GbkCharLength(text, boundary)) {
-    if (MatchesIgnoringCase(text, boundary, needle) && !endsInsideCharacter(boundary)) return boundary;
+  CaseBlindFirstBytes candidates(text, from, text.size() - needle.size(), needle[0]);
+  for (size_t at = candidates.Next(); at != kNone; at = candidates.Next()) {
+    if (MatchesIgnoringCase(text, at, needle) && onCharacters(at)) return at;
   }
   return kNone;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 namespace {
 
@@ -89,6 +90,48 @@ TEST(GbkText, SearchesNeverMatchPartOfACharacter) {
       {"a\\b淺c", "\\", 1}, {"淺", "\\", kNone}, {"\\淺\\", "\\", 3}, {"擺[[", "[", 3},
   };
   for (const LastCase& c : lastCases) EXPECT_EQ(GbkFindLast(c.text, c.needle), c.found) << c.text;
+}
+
+// Counting every character from `from` and comparing character by character: the plain
+// reading of what a search may match.
+size_t FindByCountingCharacters(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
+  auto fold = [ignoreCase](char c) { return ignoreCase && c >= 'a' && c <= 'z' ? char(c - 0x20) : c; };
+  for (size_t at = from; !needle.empty() && at + needle.size() <= text.size(); at += GbkCharLength(text, at)) {
+    bool same = true;
+    for (size_t k = 0, length = 0; same && k < needle.size(); k += length) {
+      length = GbkCharLength(text, at + k);
+      same = k + length <= needle.size() && GbkCharLength(needle, k) == length &&
+             (length == 1 ? fold(text[at + k]) == fold(needle[k]) : text.substr(at + k, 2) == needle.substr(k, 2));
+    }
+    if (same) return at;
+  }
+  return kNone;
+}
+
+// The search takes candidates from a byte search and counts characters only a few bytes back
+// from each; long runs of lead bytes, brackets as trail bytes and letters of both cases are
+// where that could go wrong.
+TEST(GbkText, SearchAgreesWithCountingEveryCharacter) {
+  const char alphabet[] = {'a', 'A', '[', '\\', '\r', '\x7F', '\x81', '\x9C', '\xA1', '\xB0'};
+  std::mt19937 random(23);
+  auto pick = [&](size_t maxLength) {
+    std::string text(random() % (maxLength + 1), ' ');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = pick(24), needle = pick(4);
+    const size_t from = random() % (text.size() + 1);
+    const bool ignoreCase = random() % 2;
+    ASSERT_EQ(GbkFind(text, needle, from, ignoreCase), FindByCountingCharacters(text, needle, from, ignoreCase))
+        << testing::PrintToString(text) << " / " << testing::PrintToString(needle) << " from " << from;
+    size_t last = kNone;
+    for (size_t at = FindByCountingCharacters(text, needle, 0, false); at != kNone;
+         at = FindByCountingCharacters(text, needle, at + GbkCharLength(text, at), false)) {
+      last = at;
+    }
+    ASSERT_EQ(GbkFindLast(text, needle), last) << testing::PrintToString(text);
+  }
 }
 
 TEST(GbkText, ReplaceAllCountsAndLeavesCharactersWhole) {

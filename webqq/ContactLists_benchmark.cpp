@@ -1,5 +1,6 @@
-// Decoding a 3,000-friend reply with 30 categories, marknames and VIP data: the indexed
-// decoder beside the straightforward one that searches the reply again for every friend.
+// Decoding a reply of 300 or 3,000 friends with 30 categories, marknames and VIP data: the
+// indexed decoder beside the straightforward one that searches the reply again for every
+// friend. The small reply keeps the rescanning one brief enough to run beside every test run.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,10 +10,10 @@
 
 namespace {
 
-std::string BigFriendReply() {
+std::string FriendReply(int count) {
   std::mt19937 random(7);
   std::string friends, marks, vips, infos, categories;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string uin = std::to_string(1000000000u + random() % 2000000000u);
     friends += std::string(i ? "," : "") + R"({"flag":4,"uin":)" + uin + R"(,"categories":)" + std::to_string(random() % 30) + "}";
     if (i % 3 == 0) marks += std::string(marks.empty() ? "" : ",") + R"({"uin":)" + uin + R"(,"markname":"备注)" + std::to_string(i) + R"(","type":0})";
@@ -28,22 +29,22 @@ std::string BigFriendReply() {
 std::string NoLookup(int, const std::string& id) { return id; }
 
 void BM_DecodeFriendsIndexed(benchmark::State& state) {
-  std::string reply = BigFriendReply();
+  std::string reply = FriendReply(int(state.range(0)));
   std::vector<FriendEntry> friends;
   std::vector<FriendCategory> categories;
   for (auto _ : state) DecodeFriendList(reply, NoLookup, &friends, &categories);
   state.counters["friends"] = double(friends.size());
 }
-BENCHMARK(BM_DecodeFriendsIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFriendsIndexed)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFriendsRescanning(benchmark::State& state) {
-  std::string reply = BigFriendReply();
+  std::string reply = FriendReply(int(state.range(0)));
   std::vector<FriendEntry> friends;
   std::vector<FriendCategory> categories;
   for (auto _ : state) ReferenceDecodeFriendList(reply, NoLookup, &friends, &categories);
   state.counters["friends"] = double(friends.size());
 }
-BENCHMARK(BM_DecodeFriendsRescanning)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeFriendsRescanning)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

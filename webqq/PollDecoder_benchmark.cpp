@@ -1,6 +1,8 @@
 // Decoding time of a typical poll reply with one group message.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "webqq/PollDecoder.h"
@@ -22,6 +24,17 @@ void DecodeOneMessageReply(benchmark::State& state) {
   }
 }
 BENCHMARK(DecodeOneMessageReply);
+
+// The baseline the decoder is measured against: a general JSON library's parse of the same
+// reply, which reads every byte and builds every value.
+void ParseOneMessageReplyAsJson(benchmark::State& state) {
+  const std::string reply = kOneMessage;
+  for (auto _ : state) {
+    nlohmann::json parsed = nlohmann::json::parse(reply);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(ParseOneMessageReplyAsJson);
 
 }  // namespace
 

@@ -131,6 +131,13 @@ int64_t FileSize(std::string_view path) {
   return int64_t(info.st_size);
 }
 
+FileStamp ReadFileStamp(std::string_view path) {
+  struct stat info;
+  if (!StatPath(path, &info) || S_ISDIR(info.st_mode)) return FileStamp();
+  return FileStamp{int64_t(info.st_size), int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                   int64_t(info.st_ino)};
+}
+
 bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries) {
   entries->clear();
   std::string native = NativePath(path);

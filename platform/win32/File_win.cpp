@@ -124,6 +124,21 @@ int64_t FileSize(std::string_view path) {
   return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
+FileStamp ReadFileStamp(std::string_view path) {
+  // Opened without access rights: only the file's information is read, and nobody's sharing
+  // is disturbed.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileStamp();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool read = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!read || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return FileStamp();
+  return FileStamp{int64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                   int64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime,
+                   int64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+}
+
 bool ListFolder(std::string_view path, std::vector<FolderEntry>* entries) {
   entries->clear();
   WIN32_FIND_DATAW data;

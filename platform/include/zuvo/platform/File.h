@@ -31,6 +31,19 @@ int64_t FileSize(std::string_view path);
 // The bytes this user may still write on the volume of `path` (a folder); -1 when unknown.
 int64_t FreeSpaceAt(std::string_view path);
 
+// What tells one version of a file from the next without reading it: its size, last write time
+// and identity on the volume (a save that renames a new file over the old one changes that,
+// even within one tick of the file system's clock).
+struct FileStamp {
+  int64_t size = -1, writeTime = 0, identity = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && writeTime == other.writeTime && identity == other.identity;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+// The default stamp (size -1) when the file does not exist or is a folder.
+FileStamp ReadFileStamp(std::string_view path);
+
 struct FolderEntry {
   std::string name;  // GBK, no path
   bool isFolder = false;
