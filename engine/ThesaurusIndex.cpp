@@ -27,12 +27,12 @@ uint32_t HashOf(std::string_view bytes) {
 }
 
 std::string_view Keyword(const ThesaurusIndex& index, uint32_t entry) {
-  const ThesaurusEntry& e = index.entries[entry];
+  const IndexedEntry& e = index.entries[entry];
   return std::string_view(index.text).substr(e.keywordStart, e.keywordLength);
 }
 
 std::string_view Reply(const ThesaurusIndex& index, uint32_t entry) {
-  const ThesaurusEntry& e = index.entries[entry];
+  const IndexedEntry& e = index.entries[entry];
   return std::string_view(index.text).substr(e.keywordStart + e.keywordLength + 2, e.replyLength);
 }
 
@@ -224,6 +224,6 @@ size_t ThesaurusIndexBytes(const ThesaurusIndex& index) {
                                             &index.wordsAfterLineBreaks}) {
     numbers += list->capacity();
   }
-  return index.text.capacity() + index.entries.capacity() * sizeof(ThesaurusEntry) + numbers * sizeof(uint32_t) +
+  return index.text.capacity() + index.entries.capacity() * sizeof(IndexedEntry) + numbers * sizeof(uint32_t) +
          index.keywordSlots.capacity() * sizeof(uint64_t);
 }

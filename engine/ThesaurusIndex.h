@@ -13,13 +13,13 @@
 
 // One entry of the combined text: a block with a keyword line, as offsets into the text. The
 // replies are everything after the keyword line's CR LF.
-struct ThesaurusEntry {
+struct IndexedEntry {
   uint32_t keywordStart, keywordLength, replyLength;
 };
 
 struct ThesaurusIndex {
   std::string text;                      // CombineThesaurusTexts, unfilled
-  std::vector<ThesaurusEntry> entries;   // in text order
+  std::vector<IndexedEntry> entries;   // in text order
   std::vector<uint32_t> noKeywordEntries;      // keyword "[Gaia]"
   std::vector<uint32_t> templateKeywordEntries;  // keyword holds a template word
   // The other keywords: an open-addressing table of each keyword's hash (high half) and first
