@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
 
-#include "ui/WideText.h"
-#endif
+// The first argument the Windows command-line split finds in `quoted`.
+std::string SplitAsWindowsDoes(const std::string& quoted);
 
 namespace {
 
@@ -72,7 +69,8 @@ TEST(UpdateOffer, OnlyWebAddressesWithoutControlCharactersArePackageAddresses) {
   for (const Case& c : cases) EXPECT_EQ(PackageAddressProblem(c.address).empty(), c.accepted) << c.address;
 }
 
-// Each argument comes back whole from the split every Windows program's runtime does.
+// Each argument comes back whole from the split every Windows program's runtime does (the
+// system's own split on Windows, the quoted text read back elsewhere).
 TEST(UpdateOffer, ArgumentsAreQuotedTheWayWindowsSplitsThem) {
   struct Case {
     const char* argument;
@@ -88,14 +86,7 @@ TEST(UpdateOffer, ArgumentsAreQuotedTheWayWindowsSplitsThem) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QuoteCommandLineArgument(c.argument), c.quoted) << c.argument;
-#ifdef _WIN32
-    int count = 0;
-    const std::wstring line = L"updater.exe " + GbkToWide(QuoteCommandLineArgument(c.argument)) + L" ZuvoRobot.exe";
-    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
-    ASSERT_EQ(count, 3) << c.argument;
-    EXPECT_EQ(WideToGbk(split[1]), c.argument);
-    LocalFree(split);
-#endif
+    EXPECT_EQ(SplitAsWindowsDoes(QuoteCommandLineArgument(c.argument)), c.argument) << c.argument;
   }
 }
 
