@@ -4,6 +4,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/WideText.h"
+#include "update/archiver/Archiver.h"
 #include "update/updater/DownloadPlan.h"
 #include "update/updater/PackageDigest.h"
 #include "update/updater/UpdateFigures.h"
@@ -35,8 +36,7 @@ const char kCancelQuestion[] = "Zuvo更新中是否取消更新？";
 // Not an exit code of the archiver: the package was not the one the offer named.
 constexpr int kPackageDigestMismatch = -2;
 
-// Why the package was not installed, by the archiver's exit code (those of the archiver it
-// stands in for).
+// Why the package was not installed, by the archiver's exit code.
 std::string UnpackFailureText(int exitCode) {
   struct Reason {
     int exitCode;
@@ -45,9 +45,9 @@ std::string UnpackFailureText(int exitCode) {
   static const Reason kReasons[] = {
       {kNotStarted, "无法启动解压程序 7z.exe"},
       {kPackageDigestMismatch, "更新包的校验值与更新服务器给出的不符"},
-      {2, "更新包已损坏或无法写入"},
-      {7, "解压程序的命令行有误"},
-      {8, "解压时内存不足"},
+      {kArchiverFatalError, "更新包已损坏或无法写入"},
+      {kArchiverCommandLineError, "解压程序的命令行有误"},
+      {kArchiverOutOfMemory, "解压时内存不足"},
   };
   std::string reason = "解压程序出错（代码 " + std::to_string(exitCode) + "）";
   for (const Reason& known : kReasons) {
