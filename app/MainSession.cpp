@@ -17,11 +17,14 @@ std::vector<std::string> OpenMainSession(MainSession& session, const LoadedConta
   robot.reset();  // the earlier set-up's engine, which no thread can reach any more
   std::vector<std::string> rejected = ScanPlugins(session.plugins, session.store.runDirectory);
   FillPluginTree(session.plugins);
+  return rejected;
+}
+
+void StartHandlingEvents(MainSession& session) {
   session.log.AddLogLine("系统", session.store.settings.nickname + "初始化成功。");
   session.client.SetEventHandlers(RobotEventHandlers(session.binding, [&session](int code, const std::string& text) {
     session.lifecycle.HandleStatusEvent(code, text);
   }));
-  return rejected;
 }
 
 void CloseMainSession(MainSession& session, ExitView& view) {

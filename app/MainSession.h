@@ -40,13 +40,17 @@ class ExitView {
 };
 
 // After the trees are built: a new engine with `hooks` (the plug-in notifications are added
-// here) and the thesauri in use, bound to the host functions and the client's handlers (which
-// also pass status events to the session handling), the plug-ins scanned and all disabled,
-// the row nickname + "初始化成功。". An engine of an earlier set-up is destroyed once no poll
+// here) and the thesauri in use, bound to the host functions, the plug-ins scanned and all
+// disabled. No event reaches the engine yet (see StartHandlingEvents). An engine of an earlier set-up is destroyed once no poll
 // thread or plug-in thread is inside it any more. Returns the files under "libzpl" that are
 // no plug-in, for the caller to name.
 std::vector<std::string> OpenMainSession(MainSession& session, const LoadedContacts& contacts, RobotHooks hooks,
                                          SendPacing pacing);
+
+// The row nickname + "初始化成功。", then the client's handlers lead to the engine (status
+// events also to the session handling). Called once the caller's own set-up is done, so that
+// the first message already meets the plug-ins it enabled.
+void StartHandlingEvents(MainSession& session);
 
 // A close request: stops the send worker, saves the account's settings and the thesauri in
 // use, unloads the plug-ins and logs out, with the window's steps in between. Afterwards no

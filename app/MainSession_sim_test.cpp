@@ -68,6 +68,7 @@ class SimMainSession : public ::testing::Test {
     for (const PluginEntry& entry : session.plugins.Entries()) {
       if (entry.texts.name == "SystemProbe") TogglePlugin(session.plugins, entry.id);
     }
+    StartHandlingEvents(session);
     ToggleRobot(*session.robot);
   }
 

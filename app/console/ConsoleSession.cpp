@@ -138,6 +138,7 @@ void OpenConsoleSession(ConsoleSession& session, const LoadedContacts& contacts,
     WriteErrorLine("不是插件，未载入：" + DisplayPath(path));
   }
   for (const std::string& name : enableNames) SetPluginEnabled(main, name, true);
+  StartHandlingEvents(main);
 }
 
 bool RunConsoleCommand(ConsoleSession& session, const std::string& line) {

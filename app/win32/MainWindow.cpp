@@ -216,6 +216,7 @@ bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(c
 
   OpenMainSession(session_, contacts, WindowHooks(), SendPacing());
   FillPluginTree(::FillPluginTree(session_.plugins));
+  StartHandlingEvents(session_);
 
   splitterOffset_ = 120;
   RECT frame;

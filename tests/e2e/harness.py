@@ -104,9 +104,9 @@ class Simulator:
     def wait_sent(self, count, seconds=30):
         """The first `count` records of sent messages, once there are that many. Generous: each
         send waits half a second before it goes, and under Wine on a busy machine a plug-in's
-        lookup comes on top."""
+        lookup comes on top. On time-out, what was sent, so that the failure shows it."""
         records = wait_until(lambda: len(self.get("sent")) >= count and self.sent(), seconds)
-        return records[:count] if records else []
+        return records[:count] if records else self.sent()
 
     def requests(self, path):
         return self.get("requests?path=" + path)
