@@ -33,7 +33,7 @@ class RecordingLoginView : public LoginView {
 
 class RecordingSessionView : public SessionView {
  public:
-  void RunOnWindowThread(const std::function<void()>& work) override { work(); }
+  void RunStatusHandling(const std::function<void()>& work) override { work(); }
   void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override {
     calls.push_back("box " + title + " " + text + " " + BoxIcon(style));
   }

@@ -27,19 +27,23 @@ void StartHandlingEvents(MainSession& session) {
   }));
 }
 
-void CloseMainSession(MainSession& session, ExitView& view) {
+void CloseMainSession(MainSession& session, ExitView& view, SessionExit exit) {
+  const bool closeRequest = exit == SessionExit::kCloseRequest;
   view.HideMainWindow();
   RobotEngine& robot = *session.robot;
   if (robot.robotRunning) ToggleRobot(robot);
-  session.store.settings = robot.settings.Get();
-  SaveAccountSettings(session.store);
-  SaveActiveThesauri(session.store.runDirectory, robot.thesauri);
+  if (closeRequest) {
+    session.store.settings = robot.settings.Get();
+    SaveAccountSettings(session.store);
+    SaveActiveThesauri(session.store.runDirectory, robot.thesauri);
+  }
   view.RemoveTrayIcon();
   UnloadAllPlugins(session.plugins);
   view.ProcessPendingEvents();
-  session.client.Logout();
+  if (closeRequest) session.client.Logout();
   view.ProcessPendingEvents();
   session.client.Stop();
+  view.WaitForOtherWork();
   BindPluginHost(nullptr);
   session.binding.Bind(nullptr);
   session.robot.reset();

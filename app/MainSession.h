@@ -30,14 +30,21 @@ struct MainSession {
   std::unique_ptr<RobotEngine> robot;
 };
 
-// The window's own steps of the exit path. Window thread.
+// The window's own steps of the exit path, called on the thread that runs it.
 class ExitView {
  public:
   virtual ~ExitView() = default;
   virtual void HideMainWindow() = 0;
   virtual void RemoveTrayIcon() = 0;
   virtual void ProcessPendingEvents() = 0;
+  // Once the client has stopped: returns when no other work of the view's can reach the engine.
+  virtual void WaitForOtherWork() = 0;
 };
+
+// How a session ends: a close request saves the account's settings and the thesauri in use
+// and logs out; quitting (the tray menu's exit) does neither. Both unload the plug-ins, stop
+// the client and free the engine, in the same order.
+enum class SessionExit { kCloseRequest, kQuit };
 
 // After the trees are built: a new engine with `hooks` (the plug-in notifications are added
 // here) and the thesauri in use, bound to the host functions, the plug-ins scanned and all
@@ -52,7 +59,8 @@ std::vector<std::string> OpenMainSession(MainSession& session, const LoadedConta
 // the first message already meets the plug-ins it enabled.
 void StartHandlingEvents(MainSession& session);
 
-// A close request: stops the send worker, saves the account's settings and the thesauri in
-// use, unloads the plug-ins and logs out, with the window's steps in between. Afterwards no
-// handler runs and the engine is gone.
-void CloseMainSession(MainSession& session, ExitView& view);
+// The end of the session: stops the send worker, saves the account's settings and the
+// thesauri in use (close request), unloads the plug-ins, logs out (close request) and stops
+// the client, with the window's steps in between; then the host functions and the client's
+// handlers let go of the engine, which is freed. Afterwards no handler runs.
+void CloseMainSession(MainSession& session, ExitView& view, SessionExit exit);

@@ -19,7 +19,7 @@ namespace {
 
 class QuietView : public SessionView, public ExitView {
  public:
-  void RunOnWindowThread(const std::function<void()>& work) override { work(); }
+  void RunStatusHandling(const std::function<void()>& work) override { work(); }
   void ShowMessageBox(const std::string&, const std::string&, MessageBoxStyle) override {}
   void ShowStatusPicture(int) override {}
   void OpenForcedOfflineWindow() override {}
@@ -28,6 +28,7 @@ class QuietView : public SessionView, public ExitView {
   void HideMainWindow() override {}
   void RemoveTrayIcon() override {}
   void ProcessPendingEvents() override {}
+  void WaitForOtherWork() override {}
 };
 
 // Threads that run until the test is done with them, joined whatever happens.
@@ -126,7 +127,7 @@ TEST_F(SimMainSession, ASecondSetUpReplacesTheEngineOnlyOnceNoThreadIsInsideIt) 
   const size_t answers = RowsWith(answered);
   EXPECT_TRUE(WaitFor([&] { return RowsWith(answered) > answers; }));  // the last engine answers
   background.JoinAll();
-  CloseMainSession(session, view);
+  CloseMainSession(session, view, SessionExit::kCloseRequest);
   EXPECT_GT(RowsWith("行"), 0u);
   EXPECT_EQ(RowsWith(store.settings.nickname + "初始化成功。"), 5u);
 }
@@ -138,7 +139,7 @@ TEST_F(SimMainSession, TheFontDefaultsOfASendAreSavedAtExit) {
   SimPost("/__sim/events", R"({"type":"message","from":"2001","text":)" + SimJsonText("你好") + "}");
   ASSERT_TRUE(WaitFor([this] { return RowsWith("发送至：20001：内容：你好呀") == 1; }));
   EXPECT_EQ(session.robot->settings.Get().font.name, "宋体");
-  CloseMainSession(session, view);
+  CloseMainSession(session, view, SessionExit::kCloseRequest);
   IniFile file;
   ASSERT_TRUE(file.Load(AccountSettingsPath(store.runDirectory, "10001")));
   const RobotSettings saved = ReadRobotSettings(file);

@@ -15,11 +15,11 @@ void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
   const int kickValue = KickNotificationValue(state);
   if (kickValue >= 0) {
     kicked_ = true;  // before the window thread gets to it: a 121 may come first
-    view_.RunOnWindowThread([this, kickValue] { HandleKickNotification(kickValue); });
+    view_.RunStatusHandling([this, kickValue] { HandleKickNotification(kickValue); });
   } else if (state == AccountState::kProtected) {
-    view_.RunOnWindowThread([this] { view_.OpenAccountProtectionWindow(); });
+    view_.RunStatusHandling([this] { view_.OpenAccountProtectionWindow(); });
   } else {
-    view_.RunOnWindowThread([this, &text] { view_.ShowMessageBox("提示", text, {}); });
+    view_.RunStatusHandling([this, &text] { view_.ShowMessageBox("提示", text, {}); });
   }
 }
 

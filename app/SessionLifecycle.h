@@ -9,19 +9,21 @@
 #include "webqq/WebQQClient.h"
 #include "zuvo/platform/MessageBox.h"
 
+// Every call may come from a poll thread or the window thread. The window's steps
+// (boxes, pictures, windows) are handed to the window thread; none of them waits for the
+// user, so a poll thread never waits for the window.
 class SessionView {
  public:
   virtual ~SessionView() = default;
-  // Runs `work` on the main window's thread and returns once it has finished; the kick
-  // notification takes this way from a poll thread.
-  virtual void RunOnWindowThread(const std::function<void()>& work) = 0;
-  // Window thread, as are the rest.
+  // Runs `work` (the kick handling, with its network calls) on the calling thread, one at a
+  // time, and not at all once the session's end began.
+  virtual void RunStatusHandling(const std::function<void()>& work) = 0;
   virtual void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) = 0;
   // The status button's picture for code 0-6.
   virtual void ShowStatusPicture(int status) = 0;
   // Not modal.
   virtual void OpenForcedOfflineWindow() = 0;
-  // Modal: returns when the user has closed it.
+  // Modal to the window; the call itself does not wait for the user.
   virtual void OpenAccountProtectionWindow() = 0;
   // The session was logged out after a kick; only a new login brings it back.
   virtual void ShowLoggedOut() = 0;

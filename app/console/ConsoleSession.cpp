@@ -172,6 +172,6 @@ bool RunConsoleCommand(ConsoleSession& session, const std::string& line) {
 }
 
 void CloseConsoleSession(ConsoleSession& session) {
-  CloseMainSession(session.main, session.view);
+  CloseMainSession(session.main, session.view, SessionExit::kCloseRequest);
   session.main.log.RemoveListener(session.listenerId);
 }

@@ -10,7 +10,7 @@
 class ConsoleSessionView : public SessionView, public ExitView {
  public:
   // The console has one thread for what a window thread would do: run it where it is.
-  void RunOnWindowThread(const std::function<void()>& work) override { work(); }
+  void RunStatusHandling(const std::function<void()>& work) override { work(); }
   void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override;
   void ShowStatusPicture(int) override {}
   void OpenForcedOfflineWindow() override;
@@ -20,6 +20,7 @@ class ConsoleSessionView : public SessionView, public ExitView {
   void HideMainWindow() override {}
   void RemoveTrayIcon() override {}
   void ProcessPendingEvents() override {}
+  void WaitForOtherWork() override {}
 };
 
 // The message view on standard output: every row of the model once, in the model's order,

@@ -1,7 +1,8 @@
-// The main window. Everything that waits on the network (status changes, the signature, the
-// contact refreshes, the session's relogin and the exit path's logout) runs on a worker the
-// window owns and comes back through its jobs; a poll thread that needs the window (the kick
-// notification, a message box) waits for it only until a close request begins.
+// The main window. Everything that waits on the network or on a thread (status changes, the
+// signature, the contact refreshes, the robot's stop, the session's relogin and its end) runs
+// on a worker the window owns and comes back through its jobs. A poll thread that needs the
+// window (the kick notification, a message box) posts to it and never waits for it, so the
+// end of the session can always stop the client.
 #include "app/win32/MainWindow.h"
 
 #include <shellapi.h>
@@ -134,20 +135,6 @@ std::unique_ptr<MainWindow> gMainWindow;
 
 }  // namespace
 
-void WindowWorkers::Start(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  threads_.emplace_back(std::move(work));
-}
-
-void WindowWorkers::JoinAll() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    threads.swap(threads_);
-  }
-  for (std::thread& thread : threads) thread.join();
-}
-
 MainWindow::MainWindow(WebQQClient& client, AccountStore& store)
     : client_(client), store_(store), session_(client, store, *this), messages_(session_.log, jobs_.Poster()) {
   openThesaurusEditor_ = [&store](HWND owner, const std::string& path) {
@@ -185,7 +172,7 @@ bool MainWindow::OnCreate() {
   SetWindowPos(statusPicture_.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   statusMenuButton_.Attach(Control(IDC_MAIN_STATUS_BUTTON));
   SelectTab(kFriendTab);
-  return jobs_.Ok() && waitedJobs_.Ok();
+  return jobs_.Ok();
 }
 
 bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(const std::string&)>& showProgress) {
@@ -417,6 +404,7 @@ void MainWindow::UninstallPluginNode() {
 // The robot settings window.
 
 void MainWindow::OpenRobotSettings() {
+  if (closing_) return;
   if (RobotSettingsWindow* open = SettingsWindow()) {
     SetForegroundWindow(open->Handle());
     return;
@@ -528,16 +516,63 @@ void MainWindow::ShowStatusMenu() {
 }
 
 void MainWindow::ChooseStatus(int status) {
-  if (client_.GetStatus() == status) return;
+  if (closing_) return;
+  bool startWorker = false;
+  {
+    MutexLock lock(statusMutex_);
+    if (statusSending_) {
+      if (chosenStatus_ == status) return;
+    } else {
+      if (client_.GetStatus() == status) return;
+      sentStatus_ = client_.GetStatus();
+      statusSending_ = startWorker = true;
+    }
+    chosenStatus_ = status;  // a running status worker sends it next
+  }
   ShowStatusPicture(status);
-  StartWorker([this, status] { client_.ChangeStatus(status); });
+  if (startWorker) StartWorker([this] { SendChosenStatuses(); });
+}
+
+void MainWindow::SendChosenStatuses() {
+  for (;;) {
+    int status;
+    {
+      MutexLock lock(statusMutex_);
+      if (chosenStatus_ == sentStatus_ || closing_) {
+        statusSending_ = false;
+        return;
+      }
+      status = chosenStatus_;
+    }
+    client_.ChangeStatus(status);
+    MutexLock lock(statusMutex_);
+    sentStatus_ = status;
+  }
 }
 
 void MainWindow::StartWorker(std::function<void()> work) {
-  ++runningWorkers_;
-  workers_.Start([this, work = std::move(work)] {
+  if (!closing_) workers_.Start(std::move(work));
+}
+
+void MainWindow::OnWindowThreadLater(std::function<void()> work) {
+  if (OnWindowThread(Handle())) {
     work();
-    --runningWorkers_;
+  } else {
+    jobs_.Poster().Post(std::move(work));
+  }
+}
+
+void MainWindow::ToggleRobotFromButton() {
+  if (!session_.robot || robotStopping_) return;
+  if (!session_.robot->robotRunning) {
+    ToggleRobot(*session_.robot);
+    return;
+  }
+  // The stop waits for a send in flight, which may take as long as the service does.
+  robotStopping_ = true;
+  StartWorker([this] {
+    ToggleRobot(*session_.robot);
+    jobs_.Poster().Post([this] { robotStopping_ = false; });
   });
 }
 
@@ -665,32 +700,27 @@ void MainWindow::ShowTrayMenu() {
 }
 
 void MainWindow::RunTrayCommand(int command) {
+  if (closing_) return;
   if (command == IDM_MAIN_TRAY_OPEN) BringToFront();
   if (command == IDM_MAIN_TRAY_ABOUT) OpenAboutWindow(Handle());
-  // Not a close request: the window goes without the exit path.
-  if (command == IDM_MAIN_TRAY_EXIT && CloseThesaurusEditor()) DestroyWindow(Handle());
+  // Not a close request: nothing is saved and nobody is logged out.
+  if (command == IDM_MAIN_TRAY_EXIT && CloseThesaurusEditor()) EndSession(SessionExit::kQuit);
 }
 
 // The session's windows.
 
-void MainWindow::WaitForWindowThread(const std::function<void()>& work) {
-  if (OnWindowThread(Handle())) {
-    work();
-    return;
-  }
-  RunOnWindowThreadAndWait(waitedJobs_.Poster(), work);
-}
-
-void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
-  // The handling's network calls run here, on the waiting thread; its window steps reach the
-  // window thread through the view, so the window never waits on the network.
+void MainWindow::RunStatusHandling(const std::function<void()>& work) {
+  // Runs here, on the poll thread: the handling's network calls must not hold the window, and
+  // its window steps are posted to the window thread without waiting.
   if (closing_) return;
   std::lock_guard<std::mutex> lock(kickMutex_);
   if (!closing_) work();
 }
 
 void MainWindow::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) {
-  WaitForWindowThread([this, title, text, style] { ::ShowMessageBox(Handle(), title, text, MessageBoxFlags(style)); });
+  OnWindowThreadLater([this, title, text, style] {
+    if (!closing_) ::ShowMessageBox(Handle(), title, text, MessageBoxFlags(style));
+  });
 }
 
 void MainWindow::OpenForcedOfflineWindow() {
@@ -698,6 +728,7 @@ void MainWindow::OpenForcedOfflineWindow() {
     jobs_.Poster().Post([this] { OpenForcedOfflineWindow(); });
     return;
   }
+  if (closing_) return;
   if (forcedOffline_ && forcedOffline_->Handle()) {
     SetForegroundWindow(forcedOffline_->Handle());
     return;
@@ -717,7 +748,9 @@ void MainWindow::Relogin() {
 }
 
 void MainWindow::OpenAccountProtectionWindow() {
-  WaitForWindowThread([this] {
+  // Modal on the window thread; the end of the session destroys it with this window.
+  OnWindowThreadLater([this] {
+    if (closing_) return;
     ProtectionWindow window(client_.Addresses(), store_.account.qqNumber);
     window.Run(Handle());
   });
@@ -733,18 +766,27 @@ void MainWindow::RemoveTrayIcon() {
 
 // Close request and the end.
 
+void MainWindow::WaitForOtherWork() {
+  // The end runs on a worker of its own, or here on the window thread when the window was
+  // destroyed without it.
+  workers_.WaitUntilAtMost(OnWindowThread(Handle()) ? 0 : 1);
+}
+
 void MainWindow::OnClose() {
   if (closing_) return;
   // The editor's unsaved changes are its user's to keep or drop; keeping them keeps the program.
   if (!CloseThesaurusEditor()) return;
+  EndSession(SessionExit::kCloseRequest);
+}
+
+void MainWindow::EndSession(SessionExit exit) {
+  if (closing_) return;
   ShowWindow(Handle(), SW_HIDE);
-  // The settings window works on the robot, which the exit path ends.
+  // The settings window works on the robot, which the end frees.
   settingsWindow_.reset();
-  // Releases a poll thread that waits for this window; none starts waiting from now on.
   closing_ = true;
-  waitedJobs_.Close();
-  StartWorker([this] {
-    CloseMainSession(session_, *this);
+  workers_.Start([this, exit] {
+    CloseMainSession(session_, *this, exit);
     jobs_.Poster().Post([this] {
       sessionClosed_ = true;
       DestroyWindow(Handle());
@@ -752,20 +794,11 @@ void MainWindow::OnClose() {
   });
 }
 
-void MainWindow::TearDownSession() {
-  // The tray menu's exit: no settings, no logout, but no poll thread may reach the engine
-  // once this window's objects are gone.
-  client_.Stop();
-  session_.binding.Bind(nullptr);
-  session_.robot.reset();
-}
-
 void MainWindow::OnDestroy() {
   closing_ = true;
   settingsWindow_.reset();
-  waitedJobs_.Close();
-  if (!sessionClosed_) TearDownSession();
-  workers_.JoinAll();
+  // Destroyed without the end (the window's owner let it go): the same end, here.
+  if (!sessionClosed_ && session_.robot) CloseMainSession(session_, *this, SessionExit::kQuit);
   forcedOffline_.reset();
   messages_.Detach();
   jobs_.Close();
@@ -776,6 +809,7 @@ void MainWindow::OnDestroy() {
 // Messages.
 
 bool MainWindow::OnCommand(int id, int code, HWND) {
+  if (closing_) return true;
   if (id >= IDC_MAIN_TAB_BUTTON_BASE && id < IDC_MAIN_TAB_BUTTON_BASE + kTabCount) {
     SelectTab(id - IDC_MAIN_TAB_BUTTON_BASE);
   } else if (id == IDC_MAIN_STATUS_BUTTON || id == IDC_MAIN_STATUS_PICTURE) {
@@ -787,7 +821,9 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
   } else if (id == IDOK && GetFocus() == Control(IDC_MAIN_SIGNATURE_EDIT)) {
     FinishSignatureEdit();
   } else if (id == IDC_MAIN_START) {
-    if (session_.robot) ToggleRobot(*session_.robot);
+    ToggleRobotFromButton();
+  } else if (id >= IDM_MAIN_TRAY_OPEN && id <= IDM_MAIN_TRAY_EXIT) {
+    RunTrayCommand(id);
   } else if (id == IDC_MAIN_SETTINGS) {
     OpenRobotSettings();
   } else if (id == IDC_MAIN_THESAURUS) {
@@ -799,6 +835,7 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
 }
 
 bool MainWindow::OnNotify(const NMHDR& header, LRESULT* result) {
+  if (closing_) return false;
   if (messages_.OnNotify(header, result)) return true;
   const int id = int(header.idFrom);
   if (header.code == NM_RCLICK && (id == IDC_MAIN_FRIEND_TREE || id == IDC_MAIN_GROUP_TREE)) {
@@ -840,6 +877,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnMoved();
       break;
     case kTrayEventMessage:
+      if (closing_) return 0;
       if (lParam == WM_LBUTTONDBLCLK) BringToFront();
       if (lParam == WM_RBUTTONUP) ShowTrayMenu();
       return 0;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ContactTree.h"
@@ -23,6 +22,8 @@
 #include "ui/TrayIcon.h"
 #include "ui/Window.h"
 #include "ui/WindowJobs.h"
+#include "ui/WindowWorkers.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct ProgramState;
 
@@ -42,19 +43,6 @@ bool OpenMainWindow(MainWindowStart start);
 void OpenAboutWindow(HWND owner);
 // The about window while it is open, else null.
 HWND AboutWindowHandle();
-
-// Threads the window starts for work that waits on the network; each posts its result back
-// through the window's jobs. Joined when the window goes.
-class WindowWorkers {
- public:
-  ~WindowWorkers() { JoinAll(); }
-  void Start(std::function<void()> work);
-  void JoinAll();
-
- private:
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-};
 
 class MainWindow : public WindowBase, public SessionView, public ExitView {
  public:
@@ -76,12 +64,14 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // The status code whose picture the status button shows.
   int ShownStatus() const { return shownStatus_; }
   bool SignaturePlaceholderShown() const { return signatureGrey_; }
-  int RunningWorkers() const { return runningWorkers_; }
+  int RunningWorkers() const { return workers_.Running(); }
   int BalloonsShown() const { return balloonsShown_; }
   int SplitterOffset() const { return splitterOffset_; }
   // The value kept for a node of the friend or group tree (its item's lParam).
   std::string NodeValue(int treeId, LPARAM data) const;
-  // A status code from the status menu: nothing when it is the current one.
+  // A status code from the status menu: nothing when it is the one last chosen. The changes go
+  // out one after another in the order chosen, and a choice made while one is on its way
+  // follows it.
   void ChooseStatus(int status);
   // The menus' commands, as their items' ids.
   void RunMessageCommand(int command);
@@ -98,11 +88,12 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // What the settings window's double click on a thesaurus opens (the editor, modal; tests
   // put a recorder in its place).
   void SetThesaurusEditor(ThesaurusEditorOpener open) { openThesaurusEditor_ = std::move(open); }
-  // Set after a close request began, until the program ends.
+  // Set once the session's end began (a close request or the tray's exit), until the program
+  // ends; from then on no command, tray click or worker result touches the session.
   bool Closing() const { return closing_; }
 
   // SessionView.
-  void RunOnWindowThread(const std::function<void()>& work) override;
+  void RunStatusHandling(const std::function<void()>& work) override;
   void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override;
   void ShowStatusPicture(int status) override;
   void OpenForcedOfflineWindow() override;
@@ -112,6 +103,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   void HideMainWindow() override;
   void RemoveTrayIcon() override;
   void ProcessPendingEvents() override {}
+  void WaitForOtherWork() override;
 
  protected:
   bool OnCreate() override;
@@ -152,11 +144,18 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   void OnSplitterDrag(int y);
   bool OverSplitter(POINT client) const;
   void Relogin();
+  // Runs `work` on a worker, unless the session's end began.
   void StartWorker(std::function<void()> work);
-  // Runs `work` on the window thread and waits for it, unless the window is closing.
-  void WaitForWindowThread(const std::function<void()>& work);
+  // Runs `work` on the window thread: at once there, else posted without waiting for it.
+  void OnWindowThreadLater(std::function<void()> work);
   RobotHooks WindowHooks();
-  void TearDownSession();
+  // The start button: a start at once, a stop (which waits for a send in flight) on a worker.
+  void ToggleRobotFromButton();
+  // The status worker: sends the latest chosen status until the service has it.
+  void SendChosenStatuses();
+  // Every exit path's one end: hides the window, then the session ends on a worker and the
+  // window is destroyed when it has.
+  void EndSession(SessionExit exit);
 
   WebQQClient& client_;
   AccountStore& store_;
@@ -176,15 +175,18 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   RECT pluginPage_ = {};
   PluginTree pluginTree_;
   bool endsProgram_ = false;
-  std::atomic<int> runningWorkers_{0};
   std::atomic<bool> closing_{false};
   bool sessionClosed_ = false;
+  bool robotStopping_ = false;
+  Mutex statusMutex_;
+  int chosenStatus_ ZUVO_GUARDED_BY(statusMutex_) = kStatusOnline;  // the user's latest choice
+  int sentStatus_ ZUVO_GUARDED_BY(statusMutex_) = kStatusOnline;    // the status worker's last change
+  bool statusSending_ ZUVO_GUARDED_BY(statusMutex_) = false;
   std::mutex kickMutex_;  // one kick handled at a time
   std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
   std::unique_ptr<RobotSettingsWindow> settingsWindow_;
   ThesaurusEditorOpener openThesaurusEditor_;
-  WindowJobs jobs_;
-  WindowJobs waitedJobs_;  // what a poll thread waits for; closed when a close request begins
-  MessageView messages_;
   WindowWorkers workers_;
+  WindowJobs jobs_;
+  MessageView messages_;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "SimControl.h"
@@ -11,6 +12,8 @@
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
 #include "engine/EngineTestSupport.h"
+#include "pluginhost/HostFunctions.h"
+#include "pluginhost/zpl.h"
 #include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
@@ -156,7 +159,7 @@ TEST_F(MainWindowTest, StartAnswersAFriendAndTheRowsComeNewestFirst) {
   EXPECT_EQ(ListCell(List(), 1, 2), "接收至：20001：内容：你好");
   EXPECT_EQ(ListCell(List(), 1, 0), "消息");
   SendMessageW(start, BM_CLICK, 0, 0);
-  EXPECT_EQ(GetWindowTextGbk(start), "启动");
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextGbk(start) == "启动" && ListShows("机器人已停止，暂停工作。"); }));
   ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == int(window->Session().log.RowCount()); }));
   LogRow newest;
   ASSERT_TRUE(window->Session().log.RowAt(0, &newest));
@@ -246,12 +249,18 @@ TEST_F(MainWindowTest, TrayMenuOpensAboutAndExitEndsWithoutTheExitPath) {
   EXPECT_FALSE(IsWindow(about));
 
   window->RunTrayCommand(IDM_MAIN_TRAY_EXIT);
-  EXPECT_FALSE(window->Handle());
+  EXPECT_FALSE(IsWindowVisible(window->Handle()));
+  ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
   EXPECT_FALSE(PathExists(AccountSettingsPath(runDirectory, "10001")));
   EXPECT_EQ(SimCount("/channel/logout2"), 0u);
+  // A plug-in's own thread calling the host afterwards finds no engine.
+  auto addLogLine = reinterpret_cast<ZplApiAddLogLineFunction>(GetHostFunction(ZplApiAddLogLine));
+  EXPECT_EQ(addLogLine("插件线程", "行"), 0);
+  EXPECT_FALSE(window->Tray().Shown());
 }
 
 TEST_F(MainWindowTest, CloseBoxRunsTheExitPath) {
+  ASSERT_TRUE(RemoveFile(runDirectory + "\\Thesaurus\\syck.txt"));
   SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(window->Handle()));
   ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
@@ -261,12 +270,15 @@ TEST_F(MainWindowTest, CloseBoxRunsTheExitPath) {
   EXPECT_FALSE(window->Tray().Shown());
 }
 
-TEST_F(MainWindowTest, A121ReconnectsQuietly) {
+TEST_F(MainWindowTest, A121ReconnectsQuietlyWithTheChosenStatus) {
+  window->ChooseStatus(kStatusBusy);
+  ASSERT_TRUE(PumpUntil([this] { return window->RunningWorkers() == 0; }));
   const size_t logins = SimCount("/channel/login2");
   SimPost("/__sim/next_retcode", R"({"retcode":121})");
   ASSERT_TRUE(PumpUntil([&] { return SimCount("/channel/login2") > logins; }));
   PumpPending();
-  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  EXPECT_EQ(window->ShownStatus(), kStatusBusy);
+  EXPECT_EQ(SimGet("/__sim/statuses").back()["status"], "busy");
   EXPECT_FALSE(FindOwnWindow("提示"));
 }
 
@@ -322,9 +334,12 @@ void MainWindowTest::ExpectKickHandling(const std::string& reason, const std::st
     EXPECT_EQ(closer.Text(), reason);
   }
   ASSERT_TRUE(PumpUntil([&] { return window->Session().lifecycle.Kicked() == loggedOut; }));
-  // The handling's last step has run once the window thread has nothing left for it.
+  // The window was the handling's last step; what a late logout would do has had its time.
   ASSERT_TRUE(PumpUntil([&] { return SimCount("/channel/logout2") == (loggedOut ? 1u : 0u); }));
+  Sleep(300);
   PumpPending();
+  EXPECT_EQ(SimCount("/channel/logout2"), loggedOut ? 1u : 0u);
+  EXPECT_EQ(window->Session().lifecycle.Kicked(), loggedOut);
   EXPECT_EQ(window->ShownStatus(), loggedOut ? kStatusOffline : kStatusOnline);
 }
 
@@ -340,6 +355,85 @@ TEST_F(MainWindowTest, ALimitedAccountOpensTheProtectionWindow) {
 
 TEST_F(MainWindowTest, AnUnknownKickReasonIsShownAndKeepsTheSession) {
   ExpectKickHandling("未知的原因", "提示", false);
+}
+
+// Ordinary use off the main path: a slow service, a kick's box, quick second clicks.
+
+// The service holds the next `count` requests on `path` for `seconds`.
+void DelayService(const std::string& path, int seconds, int count = 1) {
+  SimPost("/__sim/faults", R"({"path":")" + path + R"(","mode":"delay","count":)" + std::to_string(count) +
+                               R"(,"seconds":)" + std::to_string(seconds) + "}");
+}
+
+// Starts the robot and lets a friend's greeting be answered by a send the service holds.
+void StartASlowSend(HWND start) {
+  DelayService("/channel/send_buddy_msg2", 5);
+  SendMessageW(start, BM_CLICK, 0, 0);
+  SimPost("/__sim/events", R"({"type":"message","from":"2001","text":)" + SimJsonText("你好") + "}");
+  ASSERT_TRUE(PumpUntil([] { return SimCount("/channel/send_buddy_msg2") == 1; }));
+}
+
+TEST_F(MainWindowTest, StopReturnsAtOnceWhileASendIsHeld) {
+  HWND start = Control(IDC_MAIN_START);
+  ASSERT_NO_FATAL_FAILURE(StartASlowSend(start));
+  const DWORD before = GetTickCount();
+  SendMessageW(start, BM_CLICK, 0, 0);
+  EXPECT_LT(GetTickCount() - before, 1000u);
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextGbk(start) == "启动"; }));
+  SendMessageW(start, BM_CLICK, 0, 0);  // while the stop waits for the send: nothing
+  EXPECT_EQ(GetWindowTextGbk(start), "启动");
+  EXPECT_FALSE(window->Session().robot->robotRunning);
+}
+
+TEST_F(MainWindowTest, NothingReopensTheWindowWhileTheCloseWaitsForASend) {
+  ASSERT_NO_FATAL_FAILURE(StartASlowSend(Control(IDC_MAIN_START)));
+  SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
+  SendMessageW(window->Handle(), kTrayEventMessage, 0, WM_LBUTTONDBLCLK);
+  SendMessageW(Control(IDC_MAIN_SETTINGS), BM_CLICK, 0, 0);
+  window->RunTrayCommand(IDM_MAIN_TRAY_OPEN);
+  EXPECT_FALSE(IsWindowVisible(window->Handle()));
+  EXPECT_FALSE(window->SettingsWindow());
+  ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
+  EXPECT_EQ(SimCount("/channel/logout2"), 1u);
+}
+
+// The tray menu's exit chosen while the kick's window (titled `title`) holds the window thread.
+void ExpectTrayExitEndsTheSessionDuringAKick(MainWindow& window, const std::string& reason, const std::string& title) {
+  std::thread user([&window, title, windowThread = GetCurrentThreadId()] {
+    if (WaitForTitledWindow(windowThread, title)) PostMessageW(window.Handle(), WM_COMMAND, IDM_MAIN_TRAY_EXIT, 0);
+  });
+  SimPost("/__sim/kick", R"({"reason":)" + SimJsonText(reason) + "}");
+  const bool ended = PumpUntil([&window] { return !window.Handle(); }, 15000);
+  user.join();
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(FindOwnWindow(title));
+  EXPECT_FALSE(window.Tray().Shown());
+}
+
+TEST_F(MainWindowTest, TheTraysExitEndsTheSessionWhileAKicksBoxIsOpen) {
+  ExpectTrayExitEndsTheSessionDuringAKick(*window, "未知的原因", "提示");
+}
+
+TEST_F(MainWindowTest, TheTraysExitEndsTheSessionWhileTheProtectionWindowIsOpen) {
+  ExpectTrayExitEndsTheSessionDuringAKick(*window, "您的QQ帐号疑似被盗，请修改密码", "QQ账号保护模式");
+}
+
+TEST_F(MainWindowTest, TheLatestStatusChoiceWinsAndGoesOutLast) {
+  DelayService("/channel/change_status2", 2);
+  window->ChooseStatus(kStatusAway);
+  window->ChooseStatus(kStatusBusy);
+  window->ChooseStatus(kStatusOnline);
+  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  ASSERT_TRUE(PumpUntil([this] { return window->RunningWorkers() == 0; }));
+  // What went out is the choices in their order, ending with the latest.
+  std::string sent;
+  for (const auto& status : SimGet("/__sim/statuses")) {
+    if (status["via"] == "change_status2") sent += status["status"].get<std::string>() + " ";
+  }
+  const std::set<std::string> kInOrder = {"away busy online ", "away online ", "busy online ", "online "};
+  EXPECT_TRUE(kInOrder.count(sent)) << sent;
+  EXPECT_EQ(client.GetStatus(), kStatusOnline);
+  EXPECT_EQ(window->ShownStatus(), kStatusOnline);
 }
 
 }  // namespace
