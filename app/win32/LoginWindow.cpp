@@ -595,10 +595,15 @@ void LoginWindow::OnDestroy() {
   jobs_.Close();
   if (captcha_) captcha_->Cancel();
   if (loginThread_.joinable()) {
-    if (!loginFinished_) program_.client.Stop();
+    // After the hand-over the client is the main window's, polling, whatever the worker's
+    // last step is doing.
+    if (!loginFinished_ && !handedOver_) program_.client.Stop();
     loginThread_.join();
   }
-  if (!handedOver_) PostQuitMessage(0);
+  if (!handedOver_) {
+    program_.client.SetCaptchaPrompt(nullptr);
+    PostQuitMessage(0);
+  }
 }
 
 // --- the login ----------------------------------------------------------------------------

@@ -201,6 +201,9 @@ bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(c
   }
   ShowStatusPicture(client_.GetStatus());
 
+  // The login window's prompt goes with it; a relogin may need a captcha until the end.
+  captcha_ = std::make_unique<WindowCaptchaPrompt>(jobs_.Poster(), Handle());
+  client_.SetCaptchaPrompt(captcha_.get());
   OpenMainSession(session_, contacts, WindowHooks(), SendPacing());
   FillPluginTree(::FillPluginTree(session_.plugins));
   StartHandlingEvents(session_);
@@ -799,6 +802,10 @@ void MainWindow::OnDestroy() {
   settingsWindow_.reset();
   // Destroyed without the end (the window's owner let it go): the same end, here.
   if (!sessionClosed_ && session_.robot) CloseMainSession(session_, *this, SessionExit::kQuit);
+  if (captcha_) {
+    captcha_->Cancel();
+    client_.SetCaptchaPrompt(nullptr);
+  }
   forcedOffline_.reset();
   messages_.Detach();
   jobs_.Close();

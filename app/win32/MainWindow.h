@@ -14,6 +14,7 @@
 #include "app/ContactTree.h"
 #include "app/LoginFlow.h"
 #include "app/MainSession.h"
+#include "app/win32/CaptchaWindow.h"
 #include "app/win32/ForcedOfflineWindow.h"
 #include "app/win32/MessageView.h"
 #include "app/win32/RobotSettingsWindow.h"
@@ -184,6 +185,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   bool statusSending_ ZUVO_GUARDED_BY(statusMutex_) = false;
   std::mutex kickMutex_;  // one kick handled at a time
   std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
+  std::unique_ptr<WindowCaptchaPrompt> captcha_;  // a relogin's captcha, for the whole session
   std::unique_ptr<RobotSettingsWindow> settingsWindow_;
   ThesaurusEditorOpener openThesaurusEditor_;
   WindowWorkers workers_;

@@ -297,6 +297,30 @@ TEST_F(MainWindowTest, AForcedOfflineKickLogsOutAndReloginBringsTheSessionBack) 
   EXPECT_FALSE(window->Session().lifecycle.Kicked());
 }
 
+TEST_F(MainWindowTest, AReloginThatNeedsACaptchaAsksForItInTheMainWindow) {
+  SimPost("/__sim/kick", "{}");
+  HWND offline = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (offline = FindOwnWindow("被迫下线")) != nullptr; }));
+  // The account comes back new, needing a captcha: its channel login is gone, the relogin
+  // logs in anew.
+  SimPost("/__sim/accounts", R"({"qq":"10001","password":"pw","nick":"Tester","lnick":"","captcha":true})");
+  std::atomic<bool> asked{false};
+  std::thread user([&asked, windowThread = GetCurrentThreadId()] {
+    HWND captcha = WaitForTitledWindow(windowThread, "验证码");
+    if (!captcha) return;
+    asked = true;
+    SetWindowTextW(GetDlgItem(captcha, IDC_CAPTCHA_ENTRY), L"ABCD");
+    PostMessageW(captcha, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(GetDlgItem(offline, IDC_OFFLINE_RELOGIN), BM_CLICK, 0, 0);
+  const bool closed = PumpUntil([&] { return !IsWindow(offline); });
+  user.join();
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(client.IsOnline());
+  EXPECT_FALSE(window->Session().lifecycle.Kicked());
+}
+
 // Closes the first window of the window thread (the calling one) with the title, from a thread
 // of its own, since a modal window holds the test's thread; keeps its message text.
 class WindowCloser {
