@@ -19,6 +19,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Dpi.h"
 #include "ui/Layout.h"
+#include "ui/Menus.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
 #include "ui/WaitedJob.h"
@@ -31,7 +32,6 @@ namespace {
 const char kSignaturePlaceholder[] = "点击编辑个性签名";
 constexpr COLORREF kGrey = 0x808080;
 constexpr int kTabButtonHeight = 20;
-constexpr int kSplitterHeight = 4;
 
 const char* const kTabTitles[MainWindow::kTabCount] = {"好友", "群组", "消息", "插件"};
 const char* const kStatusItems[] = {"我在线上", "Q我吧", "离开", "忙碌", "请勿打扰", "隐身", "离线"};
@@ -86,49 +86,6 @@ int TreePictureIndex(ContactNodeKind kind) {
   return int(TreePictureKind::kFolderClosed);
 }
 
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const std::string& label, int picture, LPARAM data) {
-  std::wstring text = GbkToWide(label);
-  TVINSERTSTRUCTW insert = {};
-  insert.hParent = parent;
-  insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-  insert.item.pszText = text.data();
-  insert.item.iImage = picture;
-  insert.item.iSelectedImage = picture;
-  insert.item.lParam = data;
-  return TreeView_InsertItem(tree, &insert);
-}
-
-// A pop-up menu of `items` (null text: a separator) at `point`; the chosen id or 0.
-struct MenuItem {
-  int id;
-  const char* text;
-  bool greyed = false;
-};
-int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point) {
-  HMENU menu = CreatePopupMenu();
-  for (size_t i = 0; i < count; ++i) {
-    if (!items[i].text) {
-      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    } else {
-      AppendMenuW(menu, MF_STRING | (items[i].greyed ? MF_GRAYED : 0u), UINT_PTR(items[i].id),
-                  GbkToWide(items[i].text).c_str());
-    }
-  }
-  // The owner must be in front, or the menu stays open after a click elsewhere.
-  SetForegroundWindow(owner);
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, point.x,
-                                    point.y, 0, owner, nullptr);
-  DestroyMenu(menu);
-  return chosen;
-}
-
-POINT CursorPoint() {
-  POINT point = {};
-  GetCursorPos(&point);
-  return point;
-}
-
 bool OnWindowThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
 std::unique_ptr<MainWindow> gMainWindow;
@@ -136,7 +93,11 @@ std::unique_ptr<MainWindow> gMainWindow;
 }  // namespace
 
 MainWindow::MainWindow(WebQQClient& client, AccountStore& store)
-    : client_(client), store_(store), session_(client, store, *this), messages_(session_.log, jobs_.Poster()) {
+    : client_(client),
+      store_(store),
+      session_(client, store, *this),
+      plugins_(*this, session_.plugins, store.runDirectory),
+      messages_(session_.log, jobs_.Poster()) {
   openThesaurusEditor_ = [&store](HWND owner, const std::string& path) {
     RunThesaurusEditor(owner, path, store.runDirectory);
   };
@@ -205,10 +166,9 @@ bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(c
   captcha_ = std::make_unique<WindowCaptchaPrompt>(jobs_.Poster(), Handle());
   client_.SetCaptchaPrompt(captcha_.get());
   OpenMainSession(session_, contacts, WindowHooks(), SendPacing());
-  FillPluginTree(::FillPluginTree(session_.plugins));
+  plugins_.Refresh();
   StartHandlingEvents(session_);
 
-  splitterOffset_ = 120;
   RECT frame;
   GetWindowRect(Handle(), &frame);
   SetWindowPos(Handle(), nullptr, 0, 0, Scale(220), frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -256,152 +216,6 @@ void MainWindow::FillTree(int treeId, const std::vector<ContactTreeNode>& nodes)
 std::string MainWindow::NodeValue(int treeId, LPARAM data) const {
   const std::vector<std::string>& values = treeId == IDC_MAIN_FRIEND_TREE ? friendValues_ : groupValues_;
   return size_t(data) < values.size() ? values[size_t(data)] : std::string();
-}
-
-void MainWindow::FillPluginTree(const PluginTree& tree) {
-  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
-  TreeView_DeleteAllItems(control);
-  pluginTree_ = tree;
-  for (const PluginTreeNode& group : tree) {
-    HTREEITEM node = InsertTreeItem(control, TVI_ROOT, group.label, int(TreePictureKind::kFolderClosed), group.data);
-    for (const PluginTreeNode& plugin : group.children) {
-      const TreePictureKind picture = plugin.isSystem ? TreePictureKind::kGroup : TreePictureKind::kDiscussion;
-      InsertTreeItem(control, node, plugin.label, int(picture), plugin.data);
-    }
-    TreeView_Expand(control, node, TVE_EXPAND);
-  }
-}
-
-void MainWindow::ShowPluginInfo() {
-  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
-  HTREEITEM selected = TreeView_GetSelection(control);
-  std::string text;
-  if (selected) {
-    TVITEMW item = {};
-    item.mask = TVIF_PARAM;
-    item.hItem = selected;
-    TreeView_GetItem(control, &item);
-    const int32_t data = int32_t(item.lParam);
-    text = TreeView_GetParent(control, selected) ? BuildPluginInfoText(session_.plugins, data) : GroupNodeInfoText(data);
-  }
-  SetWindowTextGbk(Control(IDC_MAIN_PLUGIN_INFO), text);
-}
-
-// The plug-in page's menu and commands. The manager does the work and names the message
-// box; the window asks the questions and redraws the tree.
-
-bool MainWindow::SelectedPluginNode(PluginTreeNode* node, HTREEITEM* item) const {
-  HWND control = Control(IDC_MAIN_PLUGIN_TREE);
-  HTREEITEM selected = TreeView_GetSelection(control);
-  if (!selected) return false;
-  wchar_t label[512] = {};
-  TVITEMW fields = {};
-  fields.mask = TVIF_PARAM | TVIF_TEXT;
-  fields.hItem = selected;
-  fields.pszText = label;
-  fields.cchTextMax = int(std::size(label));
-  TreeView_GetItem(control, &fields);
-  node->label = WideToGbk(label);
-  node->data = int32_t(fields.lParam);
-  node->isGroup = TreeView_GetParent(control, selected) == nullptr;
-  if (item) *item = selected;
-  return true;
-}
-
-void MainWindow::SetPluginNodeData(HTREEITEM item, int32_t oldData, int32_t newData) {
-  TVITEMW fields = {};
-  fields.mask = TVIF_PARAM;
-  fields.hItem = item;
-  fields.lParam = newData;
-  TreeView_SetItem(Control(IDC_MAIN_PLUGIN_TREE), &fields);
-  // The kept tree follows, so that a redraw after an install shows the same ids.
-  for (PluginTreeNode& group : pluginTree_) {
-    for (PluginTreeNode& plugin : group.children) {
-      if (plugin.data == oldData) plugin.data = newData;
-    }
-  }
-}
-
-int MainWindow::ShowPluginNotice(const PluginNotice& notice) {
-  if (notice.text.empty()) return IDOK;
-  return ::ShowMessageBox(Handle(), notice.title, notice.text, MessageBoxFlags(notice.style));
-}
-
-void MainWindow::ShowPluginMenu() {
-  PluginTreeNode node;
-  const PluginMenuState state = BuildPluginMenu(session_.plugins, SelectedPluginNode(&node) ? &node : nullptr);
-  std::vector<MenuItem> items = {{IDM_MAIN_PLUGIN_REFRESH, "刷新(&E)"}, {0, nullptr}};
-  if (state.installVisible) items.push_back({IDM_MAIN_PLUGIN_INSTALL, "安装(&C)"});
-  if (state.toggleVisible) items.push_back({IDM_MAIN_PLUGIN_TOGGLE, state.toggleCaption.c_str()});
-  if (state.settingsVisible) items.push_back({IDM_MAIN_PLUGIN_SETTINGS, "设置(&O)"});
-  items.push_back({0, nullptr});
-  items.push_back({IDM_MAIN_PLUGIN_UNINSTALL, "卸载(&D)", !state.uninstallEnabled});
-  RunPluginCommand(RunPopupMenu(Handle(), items.data(), items.size(), CursorPoint()));
-}
-
-void MainWindow::RunPluginCommand(int command) {
-  switch (command) {
-    case IDM_MAIN_PLUGIN_REFRESH:
-      RefreshPluginTree();
-      break;
-    case IDM_MAIN_PLUGIN_INSTALL:
-      InstallPluginFromFile();
-      break;
-    case IDM_MAIN_PLUGIN_TOGGLE:
-      TogglePluginNode();
-      break;
-    case IDM_MAIN_PLUGIN_SETTINGS:
-      OpenPluginNodeSettings();
-      break;
-    case IDM_MAIN_PLUGIN_UNINSTALL:
-      UninstallPluginNode();
-      break;
-    default:
-      break;
-  }
-}
-
-void MainWindow::RefreshPluginTree() {
-  SetWindowTextGbk(Control(IDC_MAIN_PLUGIN_INFO), "");
-  FillPluginTree(::FillPluginTree(session_.plugins));
-}
-
-void MainWindow::InstallPluginFromFile() {
-  std::string chosen;
-  if (!ChooseFileToOpen(Handle(), kInstallDialogTitle, kInstallDialogFilter, &chosen)) return;
-  const InstallOutcome outcome = ::InstallPlugin(session_.plugins, &pluginTree_, store_.runDirectory, chosen);
-  if (outcome.id) FillPluginTree(PluginTree(pluginTree_));
-  ShowPluginNotice(outcome.notice);
-}
-
-void MainWindow::TogglePluginNode() {
-  PluginTreeNode node;
-  HTREEITEM item = nullptr;
-  if (!SelectedPluginNode(&node, &item) || node.isGroup) return;
-  PluginEntry entry;
-  if (session_.plugins.FindById(node.data, &entry) && entry.enabled &&
-      ShowPluginNotice(DisableQuestion(node.label)) != IDOK) {
-    return;
-  }
-  const ToggleOutcome outcome = ::TogglePlugin(session_.plugins, node.data);
-  if (outcome.id) SetPluginNodeData(item, node.data, outcome.id);
-  ShowPluginNotice(outcome.notice);
-}
-
-void MainWindow::OpenPluginNodeSettings() {
-  PluginTreeNode node;
-  if (!SelectedPluginNode(&node) || node.isGroup) return;
-  // The plug-in's own dialog runs here, on the window thread.
-  ShowPluginNotice(::OpenPluginSettings(session_.plugins, node.data, intptr_t(Handle())));
-}
-
-void MainWindow::UninstallPluginNode() {
-  PluginTreeNode node;
-  if (!SelectedPluginNode(&node) || node.isGroup) return;
-  if (ShowPluginNotice(UninstallQuestion(node.label)) != IDOK) return;
-  const UninstallOutcome outcome = ::UninstallPlugin(session_.plugins, node.data);
-  if (outcome.removed) RefreshPluginTree();
-  ShowPluginNotice(outcome.notice);
 }
 
 // The robot settings window.
@@ -453,7 +267,7 @@ void MainWindow::OnSize(int clientWidth, int clientHeight) {
   MoveControl(Control(IDC_MAIN_GROUP_TREE), page);
   MoveControl(messages_.Handle(), page);
   messages_.FitColumns();
-  LayOutPluginPage(page);
+  plugins_.LayOut(page);
 
   // "机器人设置", "词库", "启动" from the right edge, 3 pixels apart, 3 below the tabs.
   int right = clientWidth;
@@ -464,35 +278,6 @@ void MainWindow::OnSize(int clientWidth, int clientHeight) {
     MoveControl(Control(id), rect);
     right -= width + Scale(3);
   }
-}
-
-void MainWindow::LayOutPluginPage(const RECT& page) {
-  RECT tree = page, info = page;
-  int splitter = (page.bottom - page.top) - Scale(splitterOffset_);
-  if (splitter < 0) splitter = 0;
-  tree.bottom = page.top + splitter;
-  info.top = tree.bottom + Scale(kSplitterHeight);
-  if (info.top > info.bottom) info.top = info.bottom;
-  MoveControl(Control(IDC_MAIN_PLUGIN_TREE), tree);
-  MoveControl(Control(IDC_MAIN_PLUGIN_INFO), info);
-  pluginPage_ = page;
-}
-
-void MainWindow::OnSplitterDrag(int y) {
-  // The new offset is the page height minus the splitter's position within the page.
-  const int pageHeight = pluginPage_.bottom - pluginPage_.top;
-  int position = y - pluginPage_.top;
-  if (position < 0) position = 0;
-  if (position > pageHeight) position = pageHeight;
-  splitterOffset_ = MulDiv(pageHeight - position, kDesignDpi, Dpi());
-  LayOutPluginPage(pluginPage_);
-}
-
-bool MainWindow::OverSplitter(POINT client) const {
-  if (SelectedTab() != kPluginTab) return false;
-  const RECT tree = ControlRect(Control(IDC_MAIN_PLUGIN_TREE));
-  return client.x >= pluginPage_.left && client.x < pluginPage_.right && client.y >= tree.bottom &&
-         client.y < tree.bottom + Scale(kSplitterHeight);
 }
 
 void MainWindow::ShowStatusPicture(int status) {
@@ -851,17 +636,7 @@ bool MainWindow::OnNotify(const NMHDR& header, LRESULT* result) {
     ShowMessageMenu();
   } else if (header.code == TCN_SELCHANGE && id == IDC_MAIN_TABS) {
     SelectTab(SelectedTab());
-  } else if (header.code == NM_RCLICK && id == IDC_MAIN_PLUGIN_TREE) {
-    // The menu is about the node under the mouse, which becomes the selected one.
-    TVHITTESTINFO hit = {};
-    hit.pt = CursorPoint();
-    ScreenToClient(header.hwndFrom, &hit.pt);
-    if (HTREEITEM item = TreeView_HitTest(header.hwndFrom, &hit)) TreeView_SelectItem(header.hwndFrom, item);
-    ShowPluginMenu();
-  } else if (header.code == TVN_KEYDOWN && id == IDC_MAIN_PLUGIN_TREE) {
-    if (reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey == VK_DELETE) UninstallPluginNode();
-  } else if (header.code == TVN_SELCHANGEDW && id == IDC_MAIN_PLUGIN_TREE) {
-    ShowPluginInfo();
+  } else if (plugins_.OnNotify(header)) {
   } else if (header.code == TVN_ITEMEXPANDEDW) {
     // Folders show the open picture while expanded.
     const auto& expanded = reinterpret_cast<const NMTREEVIEWW&>(header);
@@ -900,7 +675,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam) == HTCLIENT && reinterpret_cast<HWND>(wParam) == Handle()) {
         POINT point = CursorPoint();
         ScreenToClient(Handle(), &point);
-        if (OverSplitter(point)) {
+        if (plugins_.OverSplitter(point)) {
           SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
           return TRUE;
         }
@@ -908,14 +683,14 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDOWN: {
       POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (OverSplitter(point)) {
+      if (plugins_.OverSplitter(point)) {
         draggingSplitter_ = true;
         SetCapture(Handle());
       }
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (draggingSplitter_) OnSplitterDrag(GET_Y_LPARAM(lParam));
+      if (draggingSplitter_) plugins_.DragSplitter(GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONUP:
       if (draggingSplitter_) {

@@ -17,6 +17,7 @@
 #include "app/win32/CaptchaWindow.h"
 #include "app/win32/ForcedOfflineWindow.h"
 #include "app/win32/MessageView.h"
+#include "app/win32/PluginPage.h"
 #include "app/win32/RobotSettingsWindow.h"
 #include "pluginhost/PluginManager.h"
 #include "ui/ImageButton.h"
@@ -67,7 +68,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   bool SignaturePlaceholderShown() const { return signatureGrey_; }
   int RunningWorkers() const { return workers_.Running(); }
   int BalloonsShown() const { return balloonsShown_; }
-  int SplitterOffset() const { return splitterOffset_; }
+  PluginPage& Plugins() { return plugins_; }
   // The value kept for a node of the friend or group tree (its item's lParam).
   std::string NodeValue(int treeId, LPARAM data) const;
   // A status code from the status menu: nothing when it is the one last chosen. The changes go
@@ -80,9 +81,6 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   // The contact menus' commands: the fetch on a worker, then the tree rebuilt.
   void RefreshFriendTree();
   void RefreshGroupTree();
-  // The plug-in page's menu for the selected node, and its commands as their items' ids.
-  void ShowPluginMenu();
-  void RunPluginCommand(int command);
   // The robot settings window: opened by its button, or brought forward when it is open.
   void OpenRobotSettings();
   RobotSettingsWindow* SettingsWindow() { return settingsWindow_ && settingsWindow_->Handle() ? settingsWindow_.get() : nullptr; }
@@ -129,21 +127,6 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   void ShowTrayMenu();
   void BringToFront();
   void OnMoved();
-  void LayOutPluginPage(const RECT& page);
-  void FillPluginTree(const PluginTree& tree);
-  void ShowPluginInfo();
-  // The selected node of the plug-in tree as its data; false when nothing is selected.
-  bool SelectedPluginNode(PluginTreeNode* node, HTREEITEM* item = nullptr) const;
-  void SetPluginNodeData(HTREEITEM item, int32_t oldData, int32_t newData);
-  // Shows a command's message box, if it has one; the button pressed.
-  int ShowPluginNotice(const PluginNotice& notice);
-  void InstallPluginFromFile();
-  void TogglePluginNode();
-  void OpenPluginNodeSettings();
-  void UninstallPluginNode();
-  void RefreshPluginTree();
-  void OnSplitterDrag(int y);
-  bool OverSplitter(POINT client) const;
   void Relogin();
   // Runs `work` on a worker, unless the session's end began.
   void StartWorker(std::function<void()> work);
@@ -161,6 +144,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   WebQQClient& client_;
   AccountStore& store_;
   MainSession session_;
+  PluginPage plugins_;
   TrayIcon tray_;
   ImageButton statusPicture_;
   ImageButton statusMenuButton_;
@@ -171,10 +155,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   bool signatureGrey_ = false;
   bool signatureEditing_ = false;
   int balloonsShown_ = 0;
-  int splitterOffset_ = 120;  // at 96 dpi
   bool draggingSplitter_ = false;
-  RECT pluginPage_ = {};
-  PluginTree pluginTree_;
   bool endsProgram_ = false;
   std::atomic<bool> closing_{false};
   bool sessionClosed_ = false;

@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, CreationShowsTheAccountTheTreesAndTheFirstRow) {
   ASSERT_TRUE(PumpUntil([this] { return ListView_GetItemCount(List()) == 1; }));
   EXPECT_EQ(ListCell(List(), 0, 0), "系统");
   EXPECT_EQ(ListCell(List(), 0, 2), store.settings.nickname + "初始化成功。");
-  EXPECT_EQ(window->SplitterOffset(), 120);
+  EXPECT_EQ(window->Plugins().SplitterOffset(), 120);
 }
 
 TEST_F(MainWindowTest, TabButtonsTickOneAndSelectItsPage) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/win32/MainWindowTestFixture.h"
+#include "app/win32/Pictures.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ class PluginPageTest : public MainWindowTest {
       ASSERT_TRUE(CopyFileTo(file, runDirectory + "\\libzpl\\" + name, true)) << file;
     }
     ScanPlugins(window->Session().plugins, runDirectory);
-    window->RunPluginCommand(IDM_MAIN_PLUGIN_REFRESH);
+    window->Plugins().RunCommand(IDM_MAIN_PLUGIN_REFRESH);
   }
   bool Select(const std::string& label) {
     for (HTREEITEM group = TreeView_GetRoot(Tree()); group; group = TreeView_GetNextSibling(Tree(), group)) {
@@ -170,17 +171,17 @@ class PluginPageTest : public MainWindowTest {
   }
   std::vector<std::string> MenuLines() {
     PopupMenuAnswerer menu;
-    window->ShowPluginMenu();
+    window->Plugins().ShowMenu();
     return menu.Lines();
   }
   void ChooseFromMenu(const std::string& caption) {
     PopupMenuAnswerer menu(caption);
-    window->ShowPluginMenu();
+    window->Plugins().ShowMenu();
   }
   // Runs a command whose dialogs are answered in turn; what they showed.
   std::vector<std::string> RunAnswered(int command, std::vector<DialogSequence::Step> steps) {
     DialogSequence dialogs(std::move(steps));
-    window->RunPluginCommand(command);
+    window->Plugins().RunCommand(command);
     return dialogs.Seen();
   }
 };
@@ -188,6 +189,16 @@ class PluginPageTest : public MainWindowTest {
 TEST_F(PluginPageTest, MenuOffersWhatTheSelectedNodeAllows) {
   ListPlugins({{ProbeFile("SystemProbe"), "SystemProbe.zpl"}, {TemplatePluginFile(), "TemplatePlugin.zpl"}});
   EXPECT_EQ(TreeLines(Tree()), (std::vector<std::string>{"系统插件", "  SystemProbe", "扩展插件", "  TemplatePlugin"}));
+  // The groups come expanded, with the open folder.
+  for (HTREEITEM group = TreeView_GetRoot(Tree()); group; group = TreeView_GetNextSibling(Tree(), group)) {
+    TVITEMW fields = {};
+    fields.mask = TVIF_IMAGE | TVIF_STATE;
+    fields.hItem = group;
+    fields.stateMask = TVIS_EXPANDED;
+    TreeView_GetItem(Tree(), &fields);
+    EXPECT_TRUE(fields.state & TVIS_EXPANDED) << ItemLabel(group);
+    EXPECT_EQ(fields.iImage, int(TreePictureKind::kFolderOpen)) << ItemLabel(group);
+  }
 
   const std::vector<std::string> forGroups = {"刷新(&E)", "-", "安装(&C)", "-", "卸载(&D)(grey)"};
   EXPECT_EQ(MenuLines(), forGroups);
@@ -249,7 +260,7 @@ TEST_F(PluginPageTest, InstallCopiesFromAnotherFolderAndRefusesWhatItCannotUse) 
 TEST_F(PluginPageTest, DisablingAsksFirstAndEnablingAMissingFileFails) {
   ListPlugins({{TemplatePluginFile(), "TemplatePlugin.zpl"}});
   ASSERT_TRUE(Select("TemplatePlugin"));
-  window->RunPluginCommand(IDM_MAIN_PLUGIN_TOGGLE);  // enabling asks nothing
+  window->Plugins().RunCommand(IDM_MAIN_PLUGIN_TOGGLE);  // enabling asks nothing
   const int32_t enabledId = SelectedData();
   ASSERT_TRUE(Entry("TemplatePlugin").enabled);
   const std::string question = "警告|确定要停用“TemplatePlugin”吗？\r\n\r\n停用将会关闭该插件的一切操作";
@@ -272,7 +283,7 @@ TEST_F(PluginPageTest, SettingsNeedAnEnabledPlugin) {
   ASSERT_TRUE(Select("TemplatePlugin"));
   EXPECT_EQ(RunAnswered(IDM_MAIN_PLUGIN_SETTINGS, {{IDOK, nullptr}}),
             std::vector<std::string>{"警告|你必须先启用该插件才能对其进行设置。"});
-  window->RunPluginCommand(IDM_MAIN_PLUGIN_TOGGLE);
+  window->Plugins().RunCommand(IDM_MAIN_PLUGIN_TOGGLE);
   // The plug-in's own box, shown on the window thread; the window goes on working after it.
   EXPECT_EQ(RunAnswered(IDM_MAIN_PLUGIN_SETTINGS, {{IDOK, nullptr}}), std::vector<std::string>{"信息|TemplatePlugin"});
   ChooseFromMenu("刷新(&E)");
@@ -282,7 +293,7 @@ TEST_F(PluginPageTest, SettingsNeedAnEnabledPlugin) {
 TEST_F(PluginPageTest, UninstallAsksUnloadsDeletesAndRedraws) {
   ListPlugins({{ProbeFile("ExtensionProbe"), "ExtensionProbe.zpl"}, {ProbeFile("SystemProbe"), "SystemProbe.zpl"}});
   ASSERT_TRUE(Select("ExtensionProbe"));
-  window->RunPluginCommand(IDM_MAIN_PLUGIN_TOGGLE);
+  window->Plugins().RunCommand(IDM_MAIN_PLUGIN_TOGGLE);
   ASSERT_TRUE(Entry("ExtensionProbe").enabled);
   EXPECT_FALSE(Info().empty());
 
