@@ -166,7 +166,7 @@ TEST(SessionLifecycle, AKickLogsOutAndKeepsTheSessionDownUntilRelogin) {
   ResetSimulator(false);
   WebQQClient client(SimServiceAddresses());
   ASSERT_EQ(client.Login("10001", "pw"), "登录成功!");
-  ASSERT_TRUE(client.Login2(kStatusOnline));
+  ASSERT_TRUE(client.Login2(kStatusAway));  // not the default, so that a relogin must remember it
   RecordingSessionView view;
   SessionLifecycle lifecycle(client, view);
 
@@ -192,9 +192,15 @@ TEST(SessionLifecycle, AKickLogsOutAndKeepsTheSessionDownUntilRelogin) {
   std::string message;
   EXPECT_TRUE(lifecycle.Relogin(&message));
   EXPECT_NE(message.find("登录成功"), std::string::npos);
-  EXPECT_EQ(view.calls, std::vector<std::string>{"status 0"});
+  EXPECT_EQ(view.calls, std::vector<std::string>{"status 2"});
   EXPECT_FALSE(lifecycle.Kicked());
   EXPECT_EQ(RequestCount("/channel/login2"), 2u);
+  // Back with the status the user had before the kick, not the logout's offline.
+  const nlohmann::json statuses = SimGet("/__sim/statuses");
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back()["status"], "away");
+  EXPECT_EQ(statuses.back()["via"], "login2");
+  EXPECT_EQ(client.GetStatus(), kStatusAway);
   client.Stop();
 }
 
