@@ -141,7 +141,7 @@ bool LoginWindow::Open() {
   ApplyShape(Scale(kWindowWidth), Scale(kWindowHeight));
   program_.store.account.qqNumber = ReadLastAccountNumber(program_.store.runDirectory);
   LoadAccountSettings(&program_.store, this);
-  if (!dropDown_.Open(Handle())) return false;
+  if (!dropDown_.Open(Handle(), Control(IDC_LOGIN_ACCOUNT_ARROW))) return false;
   LoadAccountList(&program_.store, this);
   Show();
   SetForegroundWindow(Handle());

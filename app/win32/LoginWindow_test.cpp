@@ -454,9 +454,12 @@ TEST(AccountDropDown, ListsAccountsWithAvatarsSelectsAndRemoves) {
   DeleteDC(dc);
   EXPECT_EQ(shown, expected);
 
-  // The arrow shows it; selecting a line fills the boxes from that account and hides it.
-  login.Click(IDC_LOGIN_ACCOUNT_ARROW);
-  EXPECT_TRUE(dropDown.Visible());
+  // The arrow shows and hides it (its press takes the focus from the list first).
+  for (bool shown : {true, false, true}) {
+    login.Click(IDC_LOGIN_ACCOUNT_ARROW);
+    EXPECT_EQ(dropDown.Visible(), shown);
+  }
+  // Selecting a line fills the boxes from that account and hides it.
   ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
   NMHDR click = {list, UINT_PTR(AccountDropDown::kListId), UINT(NM_CLICK)};
   SendMessageW(dropDown.Handle(), WM_NOTIFY, AccountDropDown::kListId, reinterpret_cast<LPARAM>(&click));
@@ -488,6 +491,11 @@ TEST(AccountDropDown, ListsAccountsWithAvatarsSelectsAndRemoves) {
   std::string programFile;
   ASSERT_TRUE(ReadWholeFile(runDirectory + "\\ZuvoRobot.ini", &programFile));
   EXPECT_NE(programFile.find("List=\r\n"), std::string::npos) << programFile;
+
+  // The pictures belong to the drop-down, not to its list: they outlive the list's window and
+  // are freed once, by the drop-down.
+  DestroyWindow(dropDown.Handle());
+  EXPECT_EQ(ImageList_GetImageCount(avatars), 2);
 }
 
 TEST(LoginWindow, CallsGetNewOfNewDllWithItsHandleAndVersionWhenTheFileIsThere) {
