@@ -25,7 +25,7 @@ PanelWindow::~PanelWindow() {
 
 bool PanelWindow::OpenPanel(HWND owner, std::string_view title, int width, int height) {
   if (!Create(owner, title, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, width, height)) return false;
-  CentreWindow(Handle(), nullptr);
+  CentreWindow(Handle(), nullptr);  // on the owner's screen
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;

@@ -5,6 +5,7 @@
 #include "app/win32/Pictures.h"
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/resource.h"
+#include "ui/Layout.h"
 
 const char kProtectionTitle[] = "QQ账号保护模式";
 
@@ -25,12 +26,7 @@ ProtectionWindow::~ProtectionWindow() {
 
 void ProtectionWindow::Run(HWND owner) {
   if (!Create(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) return;
-  RECT work = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  RECT own = {};
-  GetWindowRect(Handle(), &own);
-  SetWindowPos(Handle(), nullptr, (work.left + work.right - (own.right - own.left)) / 2,
-               (work.top + work.bottom - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CentreWindow(Handle(), nullptr);
   RunModal();
 }
 

@@ -164,10 +164,7 @@ bool RobotSettingsWindow::Open(HWND owner) {
   // Without WS_CLIPCHILDREN: the window's own background shows through the group boxes,
   // which the tab control beneath them leaves unpainted.
   if (!Create(owner, "机器人设置", WS_POPUP | WS_CAPTION | WS_SYSMENU, 428, 327)) return false;
-  // Centred on the owner while it is shown, else on the screen.
-  RECT ownerFrame = {};
-  const bool overOwner = owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &ownerFrame);
-  CentreWindow(Handle(), overOwner ? &ownerFrame : nullptr);
+  CentreWindow(Handle(), owner);  // on the owner while it is shown, else on its screen
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;

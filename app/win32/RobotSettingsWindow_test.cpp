@@ -91,7 +91,7 @@ class RobotSettingsWindowTest : public ::testing::Test {
     RemoveFolderTree(store.runDirectory);
   }
 
-  void Open() {
+  void Open(HWND owner = nullptr) {
     RobotSettingsTarget target{&store, &live, &thesauri,
                                [this](HWND owner, const std::string& path) {
                                  editorCalls.push_back(path);
@@ -99,7 +99,7 @@ class RobotSettingsWindowTest : public ::testing::Test {
                                  editorOnWindowThread = GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId();
                                }};
     window = std::make_unique<RobotSettingsWindow>(std::move(target));
-    ASSERT_TRUE(window->Open(nullptr));
+    ASSERT_TRUE(window->Open(owner));
   }
   std::string SettingsPath() const { return AccountSettingsPath(store.runDirectory, "10001"); }
   HWND Control(int id) const { return window->Control(id); }
@@ -312,6 +312,24 @@ TEST_F(RobotSettingsWindowTest, ConfirmSaysWhenAFileCannotBeWrittenAndStaysOpen)
     ASSERT_TRUE(RemoveFolderTree(c.blocked));
     ASSERT_TRUE(ReplaceWholeFile(c.blocked, c.blocked == SettingsPath() ? savedSettingsFile : "闲聊\r\n"));
   }
+}
+
+TEST_F(RobotSettingsWindowTest, OpensInsideTheWorkAreaOverANarrowOwnerAtTheLeftEdge) {
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // As the main window after login: 220 wide, at the screen's left edge.
+  HWND owner = CreateWindowExW(0, WC_STATICW, L"Zuvo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, work.left, work.top + 50, 220,
+                               500, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Open(owner);
+  RECT placed = {};
+  GetWindowRect(window->Handle(), &placed);
+  EXPECT_GE(placed.left, work.left);
+  EXPECT_GE(placed.top, work.top);
+  EXPECT_LE(placed.right, work.right);
+  EXPECT_LE(placed.bottom, work.bottom);
+  window.reset();
+  DestroyWindow(owner);
 }
 
 TEST_F(RobotSettingsWindowTest, RandomBoxAndColourDialogSetTheSwatch) {
