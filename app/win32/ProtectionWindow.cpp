@@ -14,8 +14,9 @@ namespace {
 constexpr int kPictureSize = 128;
 
 const ControlEntry kProtectionControls[] = {
-    {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 26, kPictureSize, kPictureSize}, nullptr},
-    {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 74, 150, 32}, "立即恢复使用"},
+    // High enough to fit under a caption of up to 30 pixels in the window's 181.
+    {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 16, kPictureSize, kPictureSize}, nullptr},
+    {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 64, 150, 32}, "立即恢复使用"},
 };
 
 }  // namespace
@@ -25,7 +26,9 @@ ProtectionWindow::~ProtectionWindow() {
 }
 
 void ProtectionWindow::Run(HWND owner) {
-  if (!Create(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) return;
+  if (!CreateWholeSize(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) {
+    return;
+  }
   CentreWindow(Handle(), nullptr);
   RunModal();
 }
