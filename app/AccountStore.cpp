@@ -80,6 +80,15 @@ bool WriteUserSection(const AccountStore& store) {
   return file.Save();
 }
 
+// The settings file of the store's account; empty when it has none.
+IniFile LoadAccountFile(const AccountStore& store) {
+  IniFile file;
+  if (IsUsableQQNumber(store.account.qqNumber)) {
+    file.Load(AccountSettingsPath(store.runDirectory, store.account.qqNumber));
+  }
+  return file;
+}
+
 int ReadLoginStatus(const IniFile& file) {
   int status = file.GetInt(kAccountSection, "状态", kStatusOnline);
   // A hand-edited value outside 0-5 would index past the status pictures.
@@ -144,10 +153,7 @@ std::string ReadLastAccountNumber(std::string_view runDirectory) {
 }
 
 void LoadAccountSettings(AccountStore* store, LoginFormView* view) {
-  IniFile file;
-  if (IsUsableQQNumber(store->account.qqNumber)) {
-    file.Load(AccountSettingsPath(store->runDirectory, store->account.qqNumber));
-  }
+  const IniFile file = LoadAccountFile(*store);
   std::string qqNumber = file.Get(kAccountSection, "QQ号码", "");
   std::string password = UnscramblePassword(file.Get(kAccountSection, "QQ密码", ""));
   if (!qqNumber.empty()) view->ShowAccountNumber(qqNumber);
@@ -168,6 +174,8 @@ void LoadAccountSettings(AccountStore* store, LoginFormView* view) {
   view->ShowLoginStatus(store->choices.loginStatus);
   store->settings = ReadRobotSettings(file);
 }
+
+void LoadRobotSettings(AccountStore* store) { store->settings = ReadRobotSettings(LoadAccountFile(*store)); }
 
 bool AccountSettingsUnrecognised(const AccountStore& store) {
   IniFile file;

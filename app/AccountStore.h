@@ -36,6 +36,8 @@ std::string ReadLastAccountNumber(std::string_view runDirectory);
 
 // Fills the form, `choices` and `settings` from the file of `account.qqNumber`.
 void LoadAccountSettings(AccountStore* store, LoginFormView* view);
+// Only `settings`, from the file of `account.qqNumber`: defaults when it has none.
+void LoadRobotSettings(AccountStore* store);
 bool SaveAccountSettings(const AccountStore& store);
 // True when the account's settings file has content but neither of its sections: it was
 // damaged or is no settings file, and every setting reads as its default.

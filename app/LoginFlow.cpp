@@ -83,6 +83,9 @@ LoginOutcome LoginFlow::Run(WebQQClient& client, AccountStore* store, LoginView&
   if (inProgress_.exchange(true)) return LoginOutcome::kBusy;
   store->choices = request.choices;
   store->account.qqNumber = request.qqNumber;
+  // A typed number was never chosen in the drop-down, so its saved settings are not loaded
+  // yet; the save after login would write the previous ones over them.
+  LoadRobotSettings(store);
   std::string result;
   do {  // a wrong captcha starts the whole handshake again at once, with a new picture
     view.SetLoginButton(kCancelCaption, true);

@@ -55,8 +55,9 @@ enum class LoginOutcome { kOnline, kFailed, kBusy };
 // Holds the login-in-progress flag, so that a second start while one runs does nothing.
 class LoginFlow {
  public:
-  // The choices into store->choices, Login, Login2, the profile into store->account, the
-  // save after login and the three lists.
+  // The choices into store->choices, the account's saved robot settings into
+  // store->settings, Login, Login2, the profile into store->account, the save after login
+  // and the three lists.
   // Every failure is shown through `view` in the login window's words; a wrong captcha is
   // tried again at once. kBusy: a login was already running and nothing happened.
   LoginOutcome Run(WebQQClient& client, AccountStore* store, LoginView& view, const LoginRequest& request,

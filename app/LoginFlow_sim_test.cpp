@@ -125,6 +125,32 @@ TEST(LoginFlow, SuccessSavesTheAccountAndLoadsTheLists) {
   client.Stop();
 }
 
+TEST(LoginFlow, ATypedAccountKeepsItsSavedSettings) {
+  ResetSimulator(false);
+  WebQQClient client(SimServiceAddresses());
+  AccountStore store = FreshStore();
+  const std::string path = AccountSettingsPath(store.runDirectory, "10001");
+  ASSERT_TRUE(CreateFolderTree(AccountFolderPath(store.runDirectory, "10001")));
+  ASSERT_TRUE(ReplaceWholeFile(path, "[机器人设置]\r\n昵称=小Z\r\n聊天字体.字体大小=24\r\n好友启用=假\r\n"));
+  // The window showed another account's settings; the user then typed this number.
+  store.account.qqNumber = "10002";
+  store.settings.nickname = "别人";
+  store.settings.font.size = 12;
+  RecordingLoginView view;
+  LoginFlow flow;
+  LoadedContacts contacts;
+  ASSERT_EQ(flow.Run(client, &store, view, {"10001", "pw", {}}, &contacts), LoginOutcome::kOnline);
+  EXPECT_EQ(store.settings.nickname, "小Z");
+  EXPECT_EQ(store.settings.font.size, 24);
+  EXPECT_FALSE(store.settings.friendEnabled);
+  std::string saved;
+  ASSERT_TRUE(ReadWholeFile(path, &saved));
+  for (const char* line : {"昵称=小Z\r\n", "聊天字体.字体大小=24\r\n", "好友启用=假\r\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+  }
+  client.Stop();
+}
+
 // Answers the captcha by trying a second login first, then cancels.
 class ReenteringPrompt : public CaptchaPrompt {
  public:
@@ -166,7 +192,7 @@ TEST(SessionLifecycle, AKickLogsOutAndKeepsTheSessionDownUntilRelogin) {
   ResetSimulator(false);
   WebQQClient client(SimServiceAddresses());
   ASSERT_EQ(client.Login("10001", "pw"), "登录成功!");
-  ASSERT_TRUE(client.Login2(kStatusOnline));
+  ASSERT_TRUE(client.Login2(kStatusAway));  // not the default, so that a relogin must remember it
   RecordingSessionView view;
   SessionLifecycle lifecycle(client, view);
 
@@ -192,9 +218,15 @@ TEST(SessionLifecycle, AKickLogsOutAndKeepsTheSessionDownUntilRelogin) {
   std::string message;
   EXPECT_TRUE(lifecycle.Relogin(&message));
   EXPECT_NE(message.find("登录成功"), std::string::npos);
-  EXPECT_EQ(view.calls, std::vector<std::string>{"status 0"});
+  EXPECT_EQ(view.calls, std::vector<std::string>{"status 2"});
   EXPECT_FALSE(lifecycle.Kicked());
   EXPECT_EQ(RequestCount("/channel/login2"), 2u);
+  // Back with the status the user had before the kick, not the logout's offline.
+  const nlohmann::json statuses = SimGet("/__sim/statuses");
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back()["status"], "away");
+  EXPECT_EQ(statuses.back()["via"], "login2");
+  EXPECT_EQ(client.GetStatus(), kStatusAway);
   client.Stop();
 }
 

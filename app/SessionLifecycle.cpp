@@ -7,7 +7,7 @@ void SessionLifecycle::HandleStatusEvent(int code, const std::string& text) {
   if (code == 121) {
     // After a kick the dead session's polls answer 121; logging in then would take the
     // account back from the login that pushed this one out.
-    if (!kicked_) client_.Reconnect(nullptr);
+    if (!kicked_) client_.Reconnect(nullptr, client_.GetStatus());
     return;
   }
   if (code != 0) return;
@@ -27,6 +27,7 @@ void SessionLifecycle::HandleKickNotification(int value) {
   if (value != 0 && value != 1) return;
   kicked_ = true;
   if (client_.GetStatus() != kStatusOffline) {
+    statusBeforeKick_ = client_.GetStatus();  // the logout below sets offline
     // A session the service already dropped is off line: a status change while not online
     // would log in again.
     if (client_.IsOnline()) client_.ChangeStatus(kStatusOffline);
@@ -42,9 +43,9 @@ void SessionLifecycle::HandleKickNotification(int value) {
 }
 
 bool SessionLifecycle::Relogin(std::string* message) {
-  client_.Reconnect(message);
+  const int32_t status = client_.Reconnect(message, statusBeforeKick_);
   if (GbkFind(*message, "登录成功") == std::string_view::npos) return false;
   kicked_ = false;
-  view_.ShowStatusPicture(kStatusOnline);
+  view_.ShowStatusPicture(status);
   return true;
 }

@@ -38,7 +38,8 @@ class SessionLifecycle {
   void HandleStatusEvent(int code, const std::string& text);
   // Window thread: 0 forced off line, 1 suspected stolen; other values do nothing.
   void HandleKickNotification(int value);
-  // The forced-offline window's "重新登录": Reconnect with its text; true when online again.
+  // The forced-offline window's "重新登录": Reconnect with its text and the status the user
+  // had before the kick, whose picture then shows; true when online again.
   bool Relogin(std::string* message);
   // True from a kick until a relogin succeeds; no 121 logs in meanwhile.
   bool Kicked() const { return kicked_; }
@@ -47,4 +48,5 @@ class SessionLifecycle {
   WebQQClient& client_;
   SessionView& view_;
   std::atomic<bool> kicked_{false};
+  std::atomic<int32_t> statusBeforeKick_{kStatusOnline};
 };

@@ -6,6 +6,18 @@ namespace {
 
 int Clamp(int size, int available) { return std::max(0, std::min(size, available)); }
 
+RECT MonitorWorkArea(HWND window) {
+  MONITORINFO info = {sizeof info, {}, {}, 0};
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
+// The start of a `size` span centred on [areaLow, areaHigh), moved into [low, high); the low
+// edge wins when the span is longer.
+int CentredInside(int areaLow, int areaHigh, int size, int low, int high) {
+  return std::max(low, std::min(areaLow + (areaHigh - areaLow - size) / 2, high - size));
+}
+
 }  // namespace
 
 RECT DockLeft(RECT* free, int size) {
@@ -74,14 +86,14 @@ void ShareWidth(const HWND* controls, size_t count, int left, int right, int gap
   }
 }
 
-void CentreWindow(HWND window, const RECT* area) {
-  RECT workArea = {}, frame = {};
-  if (!area) {
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
-    area = &workArea;
-  }
+void CentreWindow(HWND window, HWND over) {
+  HWND anchor = over ? over : GetWindow(window, GW_OWNER);
+  const RECT work = MonitorWorkArea(anchor ? anchor : window);
+  RECT area = work, frame = {};
+  if (over && IsWindowVisible(over) && !IsIconic(over)) GetWindowRect(over, &area);
   GetWindowRect(window, &frame);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(window, HWND_TOP, area->left + (area->right - area->left - width) / 2,
-               area->top + (area->bottom - area->top - height) / 2, 0, 0, SWP_NOSIZE);
+  SetWindowPos(window, nullptr, CentredInside(area.left, area.right, width, work.left, work.right),
+               CentredInside(area.top, area.bottom, height, work.top, work.bottom), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -17,9 +17,11 @@ RECT DockBottom(RECT* free, int size);
 RECT ControlRect(HWND control);
 void MoveControl(HWND control, const RECT& rect);
 
-// Moves a top-level window so that its middle is the middle of `area` (screen coordinates);
-// the screen's work area when `area` is null.
-void CentreWindow(HWND window, const RECT* area);
+// Moves a top-level window so that its middle is the middle of `over` while that window is
+// shown and not minimised, else of the work area of the monitor of `over`, of the window's
+// owner or of the window itself (the first there is). Then it lies inside that work area;
+// when it is larger, its top left corner does. Every window of ours is placed this way.
+void CentreWindow(HWND window, HWND over);
 
 // Keeps left, top and height; the right edge goes to `margin` pixels from the client's right.
 void StretchToRightEdge(HWND control, int clientWidth, int margin);

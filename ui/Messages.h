@@ -10,4 +10,6 @@ enum PrivateMessage : UINT {
   kTrayEventMessage = WM_APP + 2,
   // WM_DRAWITEM sent back to the owner-drawn control itself; lParam: the DRAWITEMSTRUCT.
   kReflectedDrawItemMessage = WM_APP + 3,
+  // Posted to a window to itself after a control lost the focus, to act once the new focus is known.
+  kFocusSettledMessage = WM_APP + 4,
 };

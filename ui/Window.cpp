@@ -40,13 +40,24 @@ WindowBase::~WindowBase() {
 
 bool WindowBase::Create(HWND owner, std::string_view title, DWORD style, int clientWidth, int clientHeight,
                         DWORD exStyle) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (hwnd_ || !RegisterWindowClass(instance, WindowProc)) return false;
-  int dpi = WindowDpi(nullptr);
+  const int dpi = WindowDpi(nullptr);
   RECT frame = {0, 0, ScaleForDpi(clientWidth, dpi), ScaleForDpi(clientHeight, dpi)};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  CreateWindowExW(exStyle, kWindowClass, GbkToWide(title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                  frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
+  return CreatePixels(owner, title, style, exStyle, frame.right - frame.left, frame.bottom - frame.top);
+}
+
+bool WindowBase::CreateWholeSize(HWND owner, std::string_view title, DWORD style, int width, int height,
+                                 DWORD exStyle) {
+  const int dpi = WindowDpi(nullptr);
+  return CreatePixels(owner, title, style, exStyle, ScaleForDpi(width, dpi), ScaleForDpi(height, dpi));
+}
+
+bool WindowBase::CreatePixels(HWND owner, std::string_view title, DWORD style, DWORD exStyle, int width,
+                              int height) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (hwnd_ || !RegisterWindowClass(instance, WindowProc)) return false;
+  CreateWindowExW(exStyle, kWindowClass, GbkToWide(title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                  height, owner, nullptr, instance, this);
   return hwnd_ != nullptr;
 }
 

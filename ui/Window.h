@@ -22,6 +22,9 @@ class WindowBase {
   // scaled for the screen. False when the system refused or OnCreate returned false.
   bool Create(HWND owner, std::string_view title, DWORD style, int clientWidth, int clientHeight,
               DWORD exStyle = 0);
+  // The same with `width` x `height` (at 96 dpi) the whole window, frame and caption included:
+  // for windows whose outer size is what is given.
+  bool CreateWholeSize(HWND owner, std::string_view title, DWORD style, int width, int height, DWORD exStyle = 0);
   void Show(int how = SW_SHOW) { ShowWindow(hwnd_, how); }
   // Disables the owner and runs messages until EndModal or the window's end; returns the
   // EndModal value (IDCANCEL when closed otherwise). Re-posts a WM_QUIT it meets.
@@ -53,6 +56,7 @@ class WindowBase {
   virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  bool CreatePixels(HWND owner, std::string_view title, DWORD style, DWORD exStyle, int width, int height);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyDpi(int dpi, const RECT* suggested);

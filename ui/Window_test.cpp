@@ -166,6 +166,51 @@ TEST(Layout, DockingNeverGivesMoreThanIsLeft) {
   ExpectRect(free, 30, 0, 30, 0, "free");
 }
 
+RECT WorkAreaOf(HWND window) {
+  MONITORINFO info = {sizeof info, {}, {}, 0};
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
+TEST(Layout, CentredWindowsStayInsideTheWorkArea) {
+  TableWindow owner;
+  ASSERT_TRUE(owner.Create(nullptr, "主窗口", WS_OVERLAPPEDWINDOW, 200, 100));
+  const RECT work = WorkAreaOf(owner.Handle());
+  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  struct Case {
+    const char* name;
+    RECT owner;  // relative to the work area's top left
+    bool ownerShown;
+    int width, height;  // of the centred window
+    RECT expected;      // likewise relative
+  };
+  const Case cases[] = {
+      {"owner in the middle", {300, 200, 700, 600}, true, 200, 100, {400, 350, 600, 450}},
+      {"narrow owner at the left edge", {0, 100, 220, 500}, true, 434, 351, {0, 124, 434, 475}},
+      {"owner at the right edge", {workWidth - 220, 100, workWidth, 500}, true, 434, 351,
+       {workWidth - 434, 124, workWidth, 475}},
+      {"owner partly below the bottom", {300, workHeight - 50, 700, workHeight + 150}, true, 200, 300,
+       {400, workHeight - 300, 600, workHeight}},
+      {"owner hidden: the work area's middle", {0, 0, 220, 400}, false, 200, 100,
+       {(workWidth - 200) / 2, (workHeight - 100) / 2, (workWidth - 200) / 2 + 200, (workHeight - 100) / 2 + 100}},
+      {"larger than the work area: its top left shows", {0, 0, 220, 400}, true, workWidth + 100, workHeight + 40,
+       {0, 0, workWidth + 100, workHeight + 40}},
+  };
+  for (const Case& c : cases) {
+    SetWindowPos(owner.Handle(), nullptr, work.left + c.owner.left, work.top + c.owner.top, c.owner.right - c.owner.left,
+                 c.owner.bottom - c.owner.top, SWP_NOZORDER | (c.ownerShown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    HWND window = CreateWindowExW(0, WC_STATICW, L"", WS_POPUP, 0, 0, c.width, c.height, owner.Handle(), nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << c.name;
+    CentreWindow(window, owner.Handle());
+    RECT placed = {};
+    GetWindowRect(window, &placed);
+    OffsetRect(&placed, -work.left, -work.top);
+    ExpectRect(placed, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom, c.name);
+    DestroyWindow(window);
+  }
+}
+
 class ModalWindow : public WindowBase {
  public:
   int endWith = 0;  // 0: closed as by the user

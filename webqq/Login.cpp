@@ -278,12 +278,12 @@ void WebQQClient::ChangeStatus(int32_t status) {
   status_ = status;
 }
 
-int32_t WebQQClient::Reconnect(std::string* message) {
+int32_t WebQQClient::Reconnect(std::string* message, int32_t status) {
   std::string text = kLoginSucceeded;
   uint64_t changesBefore = 0;
   {
     MutexLock lock(operationMutex_);
-    if (online_ || Login2Locked(status_)) {
+    if (online_ || Login2Locked(status)) {
       if (message) *message = text;
       return status_;
     }
@@ -295,7 +295,7 @@ int32_t WebQQClient::Reconnect(std::string* message) {
   {
     MutexLock lock(operationMutex_);
     // A status change, logout or channel login while the user answered is the later word.
-    if (statusChanges_ == changesBefore) Login2Locked(status_);
+    if (statusChanges_ == changesBefore) Login2Locked(status);
   }
   if (message) *message = text;
   return status_;

@@ -133,10 +133,11 @@ class WebQQClient {
   void Logout();
   // While online: the service is told, 6 clears the online flag. While not: Login2.
   void ChangeStatus(int32_t status);
-  // Back online after the service dropped the login: Login2, else a full Login and Login2.
-  // The Login may prompt for a captcha; a Logout, ChangeStatus or Login2 that runs meanwhile
-  // is the later word, and the reconnect then does not log in to the channel.
-  int32_t Reconnect(std::string* message);
+  // Back online after the service dropped the login: Login2 with `status`, else a full Login
+  // and Login2 with it. The Login may prompt for a captcha; a Logout, ChangeStatus or Login2
+  // that runs meanwhile is the later word, and the reconnect then does not log in to the
+  // channel. Returns the status field; while online nothing is sent.
+  int32_t Reconnect(std::string* message, int32_t status);
   int32_t GetStatus() const { return status_; }
   bool IsOnline() const { return online_; }
   AccountProfile GetAccountProfile() const;

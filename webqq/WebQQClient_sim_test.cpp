@@ -318,7 +318,7 @@ TEST_F(WebQQClientSim, LogoutChangeStatusAndReconnect) {
   }
 
   std::string message;
-  EXPECT_EQ(client.Reconnect(&message), kStatusBusy);  // online: nothing to do
+  EXPECT_EQ(client.Reconnect(&message, kStatusAway), kStatusBusy);  // online: nothing to do
   EXPECT_EQ(message, kLoggedIn);
   EXPECT_EQ(Statuses().size(), 4u);
 
@@ -335,11 +335,15 @@ TEST_F(WebQQClientSim, LogoutChangeStatusAndReconnect) {
   EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << query;
   EXPECT_NE(query.find("&psessionid=" + client.CurrentSession()->tokens.psessionid + "&t"), std::string::npos);
 
+  // Back after the logout with the status asked for, not the logout's offline.
   message.clear();
-  EXPECT_EQ(client.Reconnect(&message), kStatusOffline);
+  EXPECT_EQ(client.Reconnect(&message, kStatusSilent), kStatusSilent);
   EXPECT_EQ(message, kLoggedIn);
   EXPECT_TRUE(client.IsOnline());
-  EXPECT_EQ(Statuses().size(), 5u);
+  statuses = Statuses();
+  ASSERT_EQ(statuses.size(), 5u);
+  EXPECT_EQ(statuses[4]["status"], "silent");
+  EXPECT_EQ(statuses[4]["via"], "login2");
 }
 
 TEST_F(WebQQClientSim, EveryMessageKindReachesTheChatHandler) {
@@ -490,7 +494,7 @@ TEST_F(WebQQClientSim, LostLoginWaitsAndReconnectBringsPollingBack) {
   ASSERT_TRUE(WaitUntil([&] { return client.PollRepliesHandled() >= handledBefore + 5; }));
 
   std::string message;
-  client.Reconnect(&message);
+  client.Reconnect(&message, client.GetStatus());
   EXPECT_EQ(message, kLoggedIn);
   PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"back\"}");
   ASSERT_TRUE(log.WaitFor([&] { return !log.chats.empty(); }));
@@ -506,7 +510,7 @@ TEST_F(WebQQClientSim, KickedThenReconnectedFromTheHandlerKeepsFiveChains) {
   log.onStatus = [&](const StatusNotice& notice) {
     if (notice.code != 121) return;
     std::string message;
-    client.Reconnect(&message);  // on the poll thread, as the application does
+    client.Reconnect(&message, client.GetStatus());  // on the poll thread, as the application does
     ++reconnects;
     log.changed.notify_all();
   };
@@ -542,7 +546,7 @@ TEST_F(WebQQClientSim, AKickLaterThanTheWaitIsStillReadAfterTheReconnect) {
   EventLog log;  // outlives the client, whose chains call it
   WebQQClient client(SimServiceAddresses());
   log.onStatus = [&](const StatusNotice& notice) {
-    if (notice.code == 121) client.Reconnect(nullptr);
+    if (notice.code == 121) client.Reconnect(nullptr, client.GetStatus());
   };
   LogIn(client, log);
   // The reconnect comes first and retires the kicked chain, whose reply is on its way.
@@ -573,7 +577,7 @@ TEST_F(WebQQClientSim, ALostSessionIsReportedAndReconnectedOnce) {
   std::atomic<int> reconnects{0};
   log.onStatus = [&](const StatusNotice& notice) {
     if (notice.code != 121) return;
-    client.Reconnect(nullptr);  // on the poll thread, as the application does
+    client.Reconnect(nullptr, client.GetStatus());  // on the poll thread, as the application does
     ++reconnects;
   };
   LogIn(client, log);
@@ -605,7 +609,7 @@ TEST_F(WebQQClientSim, NothingIsDeliveredOrReconnectedAfterGoingOffline) {
     EventLog log;  // outlives the client, whose chains call it
     WebQQClient client(SimServiceAddresses());
     log.onStatus = [&](const StatusNotice& notice) {
-      if (notice.code == 121) client.Reconnect(nullptr);
+      if (notice.code == 121) client.Reconnect(nullptr, client.GetStatus());
     };
     LogIn(client, log);
     PostEvent("{\"type\":\"message\",\"from\":\"2001\",\"text\":\"late\",\"hold\":true}");
@@ -656,7 +660,7 @@ TEST_F(WebQQClientSim, SessionCallsWhileReconnecting) {
 #endif
   for (int i = 0; i < kRounds; ++i) {
     std::string message;
-    client.Reconnect(&message);
+    client.Reconnect(&message, client.GetStatus());
     EXPECT_EQ(message, kLoggedIn);
   }
   reconnecting = false;
@@ -679,7 +683,7 @@ TEST_F(WebQQClientSim, StatusChangesGoOnWhileAReconnectWaitsForTheCaptcha) {
   log.onStatus = [&](const StatusNotice& notice) {
     if (notice.code != 121) return;
     std::string message;
-    client.Reconnect(&message);
+    client.Reconnect(&message, client.GetStatus());
     {
       std::lock_guard<std::mutex> lock(log.mutex);
       reconnectMessage = message;

@@ -2,6 +2,7 @@
 
 #include "app/DefaultAvatar.h"
 #include "app/win32/resource.h"
+#include "ui/Messages.h"
 #include "ui/Picture.h"
 #include "ui/WideText.h"
 
@@ -9,17 +10,19 @@ namespace {
 
 const ControlEntry kDropDownControls[] = {
     {AccountDropDown::kListId, WC_LISTVIEWW,
-     LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, {0, 0, 192, 168}, nullptr},
+     LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_BORDER,
+     {0, 0, 192, 168}, nullptr},
 };
 
 }  // namespace
 
 AccountDropDown::~AccountDropDown() {
-  // The list does not own an image list given with LVSIL_SMALL unless told: destroy it here.
+  // The list shares the pictures (LVS_SHAREIMAGELISTS), so they are freed here, once.
   if (avatars_) ImageList_Destroy(avatars_);
 }
 
-bool AccountDropDown::Open(HWND owner) {
+bool AccountDropDown::Open(HWND owner, HWND toggle) {
+  toggle_ = toggle;
   return Create(owner, "", WS_POPUP | WS_CLIPCHILDREN, 192, 202, WS_EX_TOOLWINDOW);
 }
 
@@ -103,10 +106,19 @@ bool AccountDropDown::OnNotify(const NMHDR& header, LRESULT*) {
       return true;
     }
     case NM_KILLFOCUS:
-      Hide();
+      // Decided once the focus has settled: a press on the toggle takes the focus first, and
+      // hiding now would let its click show the drop-down again.
+      PostMessageW(Handle(), kFocusSettledMessage, 0, 0);
       return true;
   }
   return false;
+}
+
+LRESULT AccountDropDown::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kFocusSettledMessage) return WindowBase::HandleMessage(message, wParam, lParam);
+  const HWND focus = GetFocus();
+  if (focus != List() && focus != toggle_) Hide();  // the toggle's click hides it
+  return 0;
 }
 
 void AccountDropDown::RemoveSelected(bool withData) {

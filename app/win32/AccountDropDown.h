@@ -19,8 +19,9 @@ class AccountDropDown : public WindowBase {
   explicit AccountDropDown(Actions actions) : actions_(std::move(actions)) {}
   ~AccountDropDown() override;
 
-  // Window thread: the hidden window, owned by `owner`.
-  bool Open(HWND owner);
+  // Window thread: the hidden window, owned by `owner`. `toggle` is the control that shows
+  // and hides it: the focus going there leaves the hiding to its click.
+  bool Open(HWND owner, HWND toggle);
   // Shows it at screen point (x, y) with no line selected, or hides it.
   void ShowAt(int x, int y);
   void Hide() { ShowWindow(Handle(), SW_HIDE); }
@@ -41,10 +42,12 @@ class AccountDropDown : public WindowBase {
   bool OnCreate() override;
   void OnSize(int clientWidth, int clientHeight) override;
   bool OnNotify(const NMHDR& header, LRESULT* result) override;
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   int SelectedLine() const;
 
   Actions actions_;
-  HIMAGELIST avatars_ = nullptr;
+  HWND toggle_ = nullptr;
+  HIMAGELIST avatars_ = nullptr;  // ours: the list only shares it
 };

@@ -4,6 +4,7 @@
 
 #include "app/win32/resource.h"
 #include "ui/Dialogs.h"
+#include "ui/Layout.h"
 #include "ui/Picture.h"
 #include "ui/WaitedJob.h"
 #include "ui/WideText.h"
@@ -38,12 +39,7 @@ CaptchaWindow::~CaptchaWindow() {
 CaptchaAnswer CaptchaWindow::Ask(HWND owner) {
   answer_ = CaptchaAnswer();
   if (!Create(owner, kCaptchaTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 146, WS_EX_DLGMODALFRAME)) return answer_;
-  RECT ownerRect, ownRect;
-  if (owner && GetWindowRect(owner, &ownerRect) && GetWindowRect(Handle(), &ownRect)) {
-    const int x = (ownerRect.left + ownerRect.right - (ownRect.right - ownRect.left)) / 2;
-    const int y = (ownerRect.top + ownerRect.bottom - (ownRect.bottom - ownRect.top)) / 2;
-    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  CentreWindow(Handle(), owner);
   RunModal();
   return answer_;
 }

@@ -11,6 +11,7 @@
 #include "app/win32/resource.h"
 #include "ui/Dialogs.h"
 #include "ui/Dpi.h"
+#include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/WaitedJob.h"
 #include "ui/WideText.h"
@@ -129,11 +130,7 @@ bool LoginWindow::Open() {
               kWindowHeight, WS_EX_APPWINDOW)) {
     return false;
   }
-  RECT work = {}, own = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  GetWindowRect(Handle(), &own);
-  SetWindowPos(Handle(), nullptr, (work.left + work.right - (own.right - own.left)) / 2,
-               (work.top + work.bottom - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CentreWindow(Handle(), nullptr);
 
   StartUpdateCheck(program_.store.runDirectory, Handle());
   tray_.Add(Handle(), kTrayTip);
@@ -141,7 +138,7 @@ bool LoginWindow::Open() {
   ApplyShape(Scale(kWindowWidth), Scale(kWindowHeight));
   program_.store.account.qqNumber = ReadLastAccountNumber(program_.store.runDirectory);
   LoadAccountSettings(&program_.store, this);
-  if (!dropDown_.Open(Handle())) return false;
+  if (!dropDown_.Open(Handle(), Control(IDC_LOGIN_ACCOUNT_ARROW))) return false;
   LoadAccountList(&program_.store, this);
   Show();
   SetForegroundWindow(Handle());

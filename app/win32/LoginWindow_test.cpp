@@ -72,6 +72,14 @@ bool RecordHandOver(MainWindowStart start) {
   return true;
 }
 
+// The whole window's size, frame included, as the layouts give it (at 96 dpi).
+void ExpectWindowSize(HWND window, int width, int height, int dpi) {
+  RECT frame = {};
+  ASSERT_TRUE(GetWindowRect(window, &frame));
+  EXPECT_EQ(frame.right - frame.left, ScaleForDpi(width, dpi));
+  EXPECT_EQ(frame.bottom - frame.top, ScaleForDpi(height, dpi));
+}
+
 struct OpenLogin {
   explicit OpenLogin(const std::string& runDirectory)
       : program(runDirectory), owned(std::make_unique<LoginWindow>(program, RecordHandOver)), window(*owned) {
@@ -329,19 +337,16 @@ TEST(LoginWindow, AProtectedAccountShowsTheProtectionWindowThenTheLoginWindow) {
   OpenLogin login(FreshRunDirectory());
   StartLogin(login, "10001", "pw");
   bool loginHidden = false;
-  RECT client = {};
   std::string button;
   DriveWhileLoginRuns(login, [&](DWORD windowThread) {
     HWND protection = WaitForTitledWindow(windowThread, kProtectionTitle);
     if (!protection) return;
     loginHidden = !IsWindowVisible(login.window.Handle());
-    GetClientRect(protection, &client);
+    ExpectWindowSize(protection, 398, 181, login.window.Dpi());
     button = GetWindowTextGbk(GetDlgItem(protection, IDC_PROTECTION_RESTORE));
     PostMessageW(protection, WM_CLOSE, 0, 0);
   });
   EXPECT_TRUE(loginHidden);
-  EXPECT_EQ(client.right, ScaleForDpi(398, login.window.Dpi()));
-  EXPECT_EQ(client.bottom, ScaleForDpi(181, login.window.Dpi()));
   EXPECT_EQ(button, "立即恢复使用");
   EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
   EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
@@ -357,6 +362,7 @@ TEST(LoginWindow, ALoginRefusedWithAKickTextShowsWhatTheKickMeans) {
     HWND offline = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (offline = FindTitledWindow(GetCurrentThreadId(), "被迫下线")) != nullptr; }));
     EXPECT_EQ(GetWindow(offline, GW_OWNER), login.window.Handle());
+    ExpectWindowSize(offline, 338, 216, login.window.Dpi());
     EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
     EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
     SendMessageW(offline, WM_COMMAND, IDC_OFFLINE_RELOGIN, 0);
@@ -380,6 +386,16 @@ TEST(LoginWindow, ALoginRefusedWithAKickTextShowsWhatTheKickMeans) {
     EXPECT_TRUE(IsWindowVisible(login.window.Handle()));
     EXPECT_EQ(login.Text(IDC_LOGIN_BUTTON), "登 录");
   }
+}
+
+TEST(LoginWindow, TheTrayMenusAboutOpensTheAboutWindowAtItsSize) {
+  OpenLogin login(FreshRunDirectory());
+  SendMessageW(login.window.Handle(), WM_COMMAND, IDM_TRAY_ABOUT, 0);
+  HWND about = FindTitledWindow(GetCurrentThreadId(), "关于");
+  ASSERT_NE(about, nullptr);
+  ExpectWindowSize(about, 380, 285, login.window.Dpi());
+  SendMessageW(about, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(IsWindow(about));
 }
 
 TEST(LoginWindow, RememberedPasswordIsSavedAndAutoLoginLogsInAtStart) {
@@ -454,9 +470,12 @@ TEST(AccountDropDown, ListsAccountsWithAvatarsSelectsAndRemoves) {
   DeleteDC(dc);
   EXPECT_EQ(shown, expected);
 
-  // The arrow shows it; selecting a line fills the boxes from that account and hides it.
-  login.Click(IDC_LOGIN_ACCOUNT_ARROW);
-  EXPECT_TRUE(dropDown.Visible());
+  // The arrow shows and hides it (its press takes the focus from the list first).
+  for (bool shown : {true, false, true}) {
+    login.Click(IDC_LOGIN_ACCOUNT_ARROW);
+    EXPECT_EQ(dropDown.Visible(), shown);
+  }
+  // Selecting a line fills the boxes from that account and hides it.
   ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
   NMHDR click = {list, UINT_PTR(AccountDropDown::kListId), UINT(NM_CLICK)};
   SendMessageW(dropDown.Handle(), WM_NOTIFY, AccountDropDown::kListId, reinterpret_cast<LPARAM>(&click));
@@ -488,6 +507,11 @@ TEST(AccountDropDown, ListsAccountsWithAvatarsSelectsAndRemoves) {
   std::string programFile;
   ASSERT_TRUE(ReadWholeFile(runDirectory + "\\ZuvoRobot.ini", &programFile));
   EXPECT_NE(programFile.find("List=\r\n"), std::string::npos) << programFile;
+
+  // The pictures belong to the drop-down, not to its list: they outlive the list's window and
+  // are freed once, by the drop-down.
+  DestroyWindow(dropDown.Handle());
+  EXPECT_EQ(ImageList_GetImageCount(avatars), 2);
 }
 
 TEST(LoginWindow, CallsGetNewOfNewDllWithItsHandleAndVersionWhenTheFileIsThere) {

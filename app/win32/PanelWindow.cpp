@@ -24,8 +24,9 @@ PanelWindow::~PanelWindow() {
 }
 
 bool PanelWindow::OpenPanel(HWND owner, std::string_view title, int width, int height) {
-  if (!Create(owner, title, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, width, height)) return false;
-  CentreWindow(Handle(), nullptr);
+  // No border: the panel's layout fills the whole window, to the close button at its edge.
+  if (!Create(owner, title, WS_POPUP | WS_CLIPCHILDREN, width, height)) return false;
+  CentreWindow(Handle(), nullptr);  // on the owner's screen
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;
@@ -64,6 +65,15 @@ bool PanelWindow::IsLink(HWND control) const {
 
 LRESULT PanelWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_ERASEBKGND: {
+      // The outline a border would draw, inside the window's own size.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      RECT client = {};
+      GetClientRect(Handle(), &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWFRAME));
+      return 1;
+    }
     case WM_NCHITTEST: {
       // No frame: the panel is moved by its surface.
       const LRESULT hit = DefWindowProcW(Handle(), message, wParam, lParam);

@@ -14,7 +14,8 @@ class PanelWindow : public WindowBase {
  public:
   PanelWindow() = default;
   ~PanelWindow() override;
-  // Not modal; shown centred on `owner`'s screen.
+  // Not modal; shown centred on `owner`'s screen. The window is `width` x `height` (at 96 dpi),
+  // all of it client area.
   bool OpenPanel(HWND owner, std::string_view title, int width, int height);
 
  protected:

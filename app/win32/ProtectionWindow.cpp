@@ -5,6 +5,7 @@
 #include "app/win32/Pictures.h"
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/resource.h"
+#include "ui/Layout.h"
 
 const char kProtectionTitle[] = "QQ账号保护模式";
 
@@ -13,8 +14,9 @@ namespace {
 constexpr int kPictureSize = 128;
 
 const ControlEntry kProtectionControls[] = {
-    {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 26, kPictureSize, kPictureSize}, nullptr},
-    {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 74, 150, 32}, "立即恢复使用"},
+    // High enough to fit under a caption of up to 30 pixels in the window's 181.
+    {IDC_PROTECTION_PICTURE, WC_STATICW, SS_BITMAP, {36, 16, kPictureSize, kPictureSize}, nullptr},
+    {IDC_PROTECTION_RESTORE, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP, {208, 64, 150, 32}, "立即恢复使用"},
 };
 
 }  // namespace
@@ -24,13 +26,10 @@ ProtectionWindow::~ProtectionWindow() {
 }
 
 void ProtectionWindow::Run(HWND owner) {
-  if (!Create(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) return;
-  RECT work = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  RECT own = {};
-  GetWindowRect(Handle(), &own);
-  SetWindowPos(Handle(), nullptr, (work.left + work.right - (own.right - own.left)) / 2,
-               (work.top + work.bottom - (own.bottom - own.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (!CreateWholeSize(owner, kProtectionTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 398, 181, WS_EX_DLGMODALFRAME)) {
+    return;
+  }
+  CentreWindow(Handle(), nullptr);
   RunModal();
 }
 

@@ -164,10 +164,7 @@ bool RobotSettingsWindow::Open(HWND owner) {
   // Without WS_CLIPCHILDREN: the window's own background shows through the group boxes,
   // which the tab control beneath them leaves unpainted.
   if (!Create(owner, "机器人设置", WS_POPUP | WS_CAPTION | WS_SYSMENU, 428, 327)) return false;
-  // Centred on the owner while it is shown, else on the screen.
-  RECT ownerFrame = {};
-  const bool overOwner = owner && IsWindowVisible(owner) && !IsIconic(owner) && GetWindowRect(owner, &ownerFrame);
-  CentreWindow(Handle(), overOwner ? &ownerFrame : nullptr);
+  CentreWindow(Handle(), owner);  // on the owner while it is shown, else on its screen
   Show(SW_SHOW);
   SetForegroundWindow(Handle());
   return true;
@@ -281,9 +278,12 @@ bool RobotSettingsWindow::Apply() {
   for (const FlagBox& box : kFlagBoxes) settings.*box.field = Ticked(box.id);
   for (const FontFlagBox& box : kFontFlagBoxes) settings.font.*box.field = Ticked(box.id);
 
+  // No line chosen: the stored name is not installed or the size is outside the list, and
+  // the user did not change it.
   HWND fonts = Control(IDC_SETTINGS_FONT), sizes = Control(IDC_SETTINGS_SIZE);
-  settings.font.name = ComboItemText(fonts, int(SendMessageW(fonts, CB_GETCURSEL, 0, 0)));
-  settings.font.size = LeadingInteger(ComboItemText(sizes, int(SendMessageW(sizes, CB_GETCURSEL, 0, 0))));
+  const int font = int(SendMessageW(fonts, CB_GETCURSEL, 0, 0)), size = int(SendMessageW(sizes, CB_GETCURSEL, 0, 0));
+  if (font != CB_ERR) settings.font.name = ComboItemText(fonts, font);
+  if (size != CB_ERR) settings.font.size = LeadingInteger(ComboItemText(sizes, size));
   settings.font.color = int32_t(swatchColour_);
 
   for (int mode = 0; mode < kVerifyModeCount; ++mode) {
@@ -297,6 +297,17 @@ bool RobotSettingsWindow::Apply() {
   target_.settings->Set(settings);
   target_.store->settings = settings;
   return true;
+}
+
+bool RobotSettingsWindow::Save() {
+  const AccountStore& store = *target_.store;
+  const bool settingsSaved = SaveAccountSettings(store);
+  const bool listSaved = SaveActiveThesauri(store.runDirectory, *target_.thesauri);
+  if (settingsSaved && listSaved) return true;
+  const std::string path = settingsSaved ? ActiveListFilePath(store.runDirectory)
+                                         : AccountSettingsPath(store.runDirectory, store.account.qqNumber);
+  ShowMessageBox(Handle(), kErrorTitle, "设置没有保存，无法写入文件：" + path, MB_OK | MB_ICONERROR);
+  return false;
 }
 
 void RobotSettingsWindow::SelectPage(int page) {
@@ -350,11 +361,7 @@ void RobotSettingsWindow::Tick(int id, bool ticked) { CheckDlgButton(Handle(), i
 
 bool RobotSettingsWindow::OnCommand(int id, int code, HWND) {
   if (id == IDC_SETTINGS_OK) {
-    if (Apply()) {
-      SaveAccountSettings(*target_.store);
-      SaveActiveThesauri(target_.store->runDirectory, *target_.thesauri);
-      DestroyWindow(Handle());
-    }
+    if (Apply() && Save()) DestroyWindow(Handle());
   } else if (id == IDC_SETTINGS_APPLY) {
     Apply();
   } else if (id == IDC_SETTINGS_CANCEL || id == IDCANCEL) {

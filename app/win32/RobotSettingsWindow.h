@@ -1,6 +1,6 @@
 // The robot settings window "机器人设置": three pages of the account's robot settings and the
 // choice of the thesauri in use. Applying hands the values to the running robot; "确定" also
-// writes them to the account's files. Not modal; window thread.
+// writes them to the account's files, and stays open when it cannot. Not modal; window thread.
 #pragma once
 #include <windows.h>
 
@@ -35,6 +35,9 @@ class RobotSettingsWindow : public WindowBase {
   // Copies the controls into the settings and the thesauri in use; false (after telling the
   // user) when the nickname box is empty, and then nothing changes.
   bool Apply();
+  // Writes the account's settings and the list of thesauri in use; false (after telling the
+  // user) when a file could not be written.
+  bool Save();
   void SelectPage(int page);
   int SelectedPage() const;
   COLORREF SwatchColour() const { return swatchColour_; }

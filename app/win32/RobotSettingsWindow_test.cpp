@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include "app/win32/resource.h"
+#include "ui/Dialogs.h"
 #include "ui/UiTestDriver.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/Clock.h"
@@ -90,7 +91,7 @@ class RobotSettingsWindowTest : public ::testing::Test {
     RemoveFolderTree(store.runDirectory);
   }
 
-  void Open() {
+  void Open(HWND owner = nullptr) {
     RobotSettingsTarget target{&store, &live, &thesauri,
                                [this](HWND owner, const std::string& path) {
                                  editorCalls.push_back(path);
@@ -98,7 +99,7 @@ class RobotSettingsWindowTest : public ::testing::Test {
                                  editorOnWindowThread = GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId();
                                }};
     window = std::make_unique<RobotSettingsWindow>(std::move(target));
-    ASSERT_TRUE(window->Open(nullptr));
+    ASSERT_TRUE(window->Open(owner));
   }
   std::string SettingsPath() const { return AccountSettingsPath(store.runDirectory, "10001"); }
   HWND Control(int id) const { return window->Control(id); }
@@ -263,6 +264,72 @@ TEST_F(RobotSettingsWindowTest, AnEmptyNicknameIsRefusedAndChangesNothing) {
   std::string file;
   ASSERT_TRUE(ReadWholeFile(SettingsPath(), &file));
   EXPECT_EQ(file, savedSettingsFile);
+}
+
+TEST_F(RobotSettingsWindowTest, AFontOrSizeTheListsLackIsKept) {
+  RobotSettings stored = live.Get();
+  stored.font.name = "没有装的字体";
+  stored.font.size = 30;  // outside the size list, as a hand-edited file may have it
+  live.Set(stored);
+  store.settings = stored;
+  Open();
+  EXPECT_EQ(SelectedItem(IDC_SETTINGS_FONT), "<none>");
+  EXPECT_EQ(SelectedItem(IDC_SETTINGS_SIZE), "<none>");
+  Click(IDC_SETTINGS_ITALIC);
+  for (int button : {IDC_SETTINGS_APPLY, IDC_SETTINGS_OK}) {
+    Click(button);
+    EXPECT_EQ(live.Get().font.name, "没有装的字体") << button;
+    EXPECT_EQ(live.Get().font.size, 30) << button;
+    EXPECT_TRUE(live.Get().font.italic) << button;
+  }
+  EXPECT_FALSE(window->Handle());
+  EXPECT_EQ(FileSettings().font.name, "没有装的字体");
+  EXPECT_EQ(FileSettings().font.size, 30);
+}
+
+TEST_F(RobotSettingsWindowTest, ConfirmSaysWhenAFileCannotBeWrittenAndStaysOpen) {
+  struct Case {
+    const char* name;
+    std::string blocked;  // a folder where the file should be
+  };
+  const Case cases[] = {{"settings file", SettingsPath()}, {"thesaurus list", ActiveListFilePath(store.runDirectory)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RemoveFile(c.blocked));
+    ASSERT_TRUE(CreateFolderTree(c.blocked));
+    Open();
+    Type(IDC_SETTINGS_REMARK, "新朋友");
+    {
+      DialogAnswerer answer(IDOK);
+      Click(IDC_SETTINGS_OK);
+      EXPECT_EQ(answer.Title(), kErrorTitle);
+      EXPECT_EQ(answer.ControlText(0xFFFF), "设置没有保存，无法写入文件：" + c.blocked);
+    }
+    ASSERT_TRUE(window->Handle()) << "closed although nothing was saved";
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+    EXPECT_EQ(live.Get().verifyRemark, "新朋友") << "applied all the same";
+    window.reset();
+    ASSERT_TRUE(RemoveFolderTree(c.blocked));
+    ASSERT_TRUE(ReplaceWholeFile(c.blocked, c.blocked == SettingsPath() ? savedSettingsFile : "闲聊\r\n"));
+  }
+}
+
+TEST_F(RobotSettingsWindowTest, OpensInsideTheWorkAreaOverANarrowOwnerAtTheLeftEdge) {
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // As the main window after login: 220 wide, at the screen's left edge.
+  HWND owner = CreateWindowExW(0, WC_STATICW, L"Zuvo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, work.left, work.top + 50, 220,
+                               500, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  Open(owner);
+  RECT placed = {};
+  GetWindowRect(window->Handle(), &placed);
+  EXPECT_GE(placed.left, work.left);
+  EXPECT_GE(placed.top, work.top);
+  EXPECT_LE(placed.right, work.right);
+  EXPECT_LE(placed.bottom, work.bottom);
+  window.reset();
+  DestroyWindow(owner);
 }
 
 TEST_F(RobotSettingsWindowTest, RandomBoxAndColourDialogSetTheSwatch) {

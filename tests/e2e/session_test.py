@@ -105,7 +105,8 @@ class SessionEvents(ConsoleTestCase):
         for name, (reason, window, logs_out) in KICKS.items():
             with self.subTest(name):
                 logouts = len(self.sim.requests("/channel/logout2"))
-                _, console = self.start_console(GREETING)
+                # Away rather than the default, so that the relogin must bring back the user's status.
+                _, console = self.start_console(GREETING, args=["--status", "2"])
                 console.wait_ready()
                 logins = len(self.sim.requests("/channel/login2"))
                 # Held back, as the service's kick often is: the other chains' 121 comes first.
@@ -118,6 +119,8 @@ class SessionEvents(ConsoleTestCase):
                     self.assertEqual(len(self.sim.requests("/channel/login2")), logins)
                     console.send("relogin")
                     console.wait_for_error("登录成功")
+                    last = self.sim.get("statuses")[-1]
+                    self.assertEqual((last["status"], last["via"]), ("away", "login2"))
                 self.answered(console, len(self.sim.get("sent")) + 1)
                 self.assertEqual(len(self.sim.requests("/channel/logout2")), logouts + logs_out)
                 self.assertEqual(any("relogin" in line for line in console.errors), logs_out)
