@@ -36,7 +36,8 @@ class SessionLifecycle {
   // Poll thread, after the plug-ins have seen the event: 121 logs in again quietly, 0 runs
   // the account-state check on the reason, other codes do nothing.
   void HandleStatusEvent(int code, const std::string& text);
-  // Window thread: 0 forced off line, 1 suspected stolen; other values do nothing.
+  // The poll thread that heard the kick (through the view's RunStatusHandling): 0 forced off
+  // line, 1 suspected stolen; other values do nothing.
   void HandleKickNotification(int value);
   // The forced-offline window's "重新登录": Reconnect with its text and the status the user
   // had before the kick, whose picture then shows; true when online again.
