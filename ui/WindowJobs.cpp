@@ -83,3 +83,5 @@ void WindowJobs::Close() {
   DropQueuedJobs(window);
   DestroyWindow(window);
 }
+
+bool OnWindowThread(HWND window) { return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }

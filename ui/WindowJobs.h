@@ -40,3 +40,6 @@ class WindowJobs {
  private:
   std::shared_ptr<JobTarget> target_;
 };
+
+// True on the thread that made `window` (its window thread).
+bool OnWindowThread(HWND window);

@@ -1,7 +1,7 @@
 // "关于": who makes the robot, a link to the makers' site and the sponsorship note.
 #include <memory>
 
-#include "app/win32/MainWindow.h"
+#include "app/win32/AboutWindow.h"
 #include "app/win32/PanelWindow.h"
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/resource.h"

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "app/win32/AboutWindow.h"
 #include "app/win32/Pictures.h"
 #include "app/win32/Program.h"
 #include "app/win32/ProtectionWindow.h"

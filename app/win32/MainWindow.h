@@ -1,5 +1,4 @@
-// The hand-over from the login window to the main window, the main window itself, and the
-// about window that both windows' tray menus open.
+// The hand-over from the login window to the main window, and the main window itself.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -41,10 +40,6 @@ struct MainWindowStart {
 // False when it could not be made; the login window then ends the program.
 bool OpenMainWindow(MainWindowStart start);
 
-// Window thread. The about window, not modal; a second call brings the open one forward.
-void OpenAboutWindow(HWND owner);
-// The about window while it is open, else null.
-HWND AboutWindowHandle();
 
 class MainWindow : public WindowBase, public SessionView, public ExitView {
  public:

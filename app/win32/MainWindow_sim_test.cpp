@@ -9,6 +9,7 @@
 
 #include "SimControl.h"
 #include "app/win32/MainWindowTestFixture.h"
+#include "app/win32/AboutWindow.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
 #include "engine/EngineTestSupport.h"
@@ -294,6 +295,9 @@ TEST_F(MainWindowTest, AForcedOfflineKickLogsOutAndReloginBringsTheSessionBack) 
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(offline); }));
   EXPECT_GT(SimCount("/channel/login2"), logins);
   EXPECT_EQ(window->ShownStatus(), kStatusOnline);
+  const auto statuses = SimGet("/__sim/statuses");
+  EXPECT_EQ(statuses.back()["status"], "online");  // the status from before the kick, not the logout's
+  EXPECT_EQ(statuses.back()["via"], "login2");
   EXPECT_FALSE(window->Session().lifecycle.Kicked());
 }
 
