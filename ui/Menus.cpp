@@ -2,20 +2,59 @@
 
 #include "ui/WideText.h"
 
-int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point) {
+namespace {
+
+void AppendEntry(HMENU menu, const MenuItem& item) {
+  if (!item.text) {
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    return;
+  }
+  const std::wstring text = GbkToWide(item.text);
+  MENUITEMINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | (item.picture ? MIIM_BITMAP : 0u);
+  info.wID = UINT(item.id);
+  info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+  info.fState = item.greyed ? MFS_GRAYED : MFS_ENABLED;
+  info.hbmpItem = item.picture;
+  InsertMenuItemW(menu, UINT(GetMenuItemCount(menu)), TRUE, &info);
+}
+
+}  // namespace
+
+HMENU BuildPopupMenu(const MenuItem* items, size_t count) {
   HMENU menu = CreatePopupMenu();
+  for (size_t i = 0; i < count; ++i) AppendEntry(menu, items[i]);
+  return menu;
+}
+
+HMENU BuildMenuBar(const MenuItem* items, size_t count) {
+  HMENU bar = CreateMenu();
+  HMENU dropDown = nullptr;
   for (size_t i = 0; i < count; ++i) {
-    if (!items[i].text) {
-      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    } else {
-      AppendMenuW(menu, MF_STRING | (items[i].greyed ? MF_GRAYED : 0u), UINT_PTR(items[i].id),
-                  GbkToWide(items[i].text).c_str());
+    if (items[i].id == 0 && items[i].text) {
+      dropDown = CreatePopupMenu();
+      AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown), GbkToWide(items[i].text).c_str());
+    } else if (dropDown) {
+      AppendEntry(dropDown, items[i]);
     }
   }
-  // The owner must be in front, or the menu stays open after a click elsewhere.
-  SetForegroundWindow(owner);
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, point.x,
-                                    point.y, 0, owner, nullptr);
+  return bar;
+}
+
+int RunMenu(HWND owner, HMENU menu, POINT point, UINT alignment) {
+  // The owner's window must be in front, or the menu stays open after a click elsewhere (a
+  // tray icon's menu); the null message afterwards lets such a menu close properly.
+  if (GetForegroundWindow() != GetAncestor(owner, GA_ROOTOWNER)) SetForegroundWindow(owner);
+  const int chosen =
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | alignment, point.x, point.y, 0, owner, nullptr);
+  PostMessageW(owner, WM_NULL, 0, 0);
+  return chosen;
+}
+
+int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point, UINT alignment) {
+  HMENU menu = BuildPopupMenu(items, count);
+  const int chosen = RunMenu(owner, menu, point, alignment);
   DestroyMenu(menu);
   return chosen;
 }

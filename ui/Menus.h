@@ -1,4 +1,5 @@
-// Pop-up menus built from a table of entries, and tree items with a GBK label.
+// Menus built from tables of one entry type, for menu bars and pop-ups alike, and tree items
+// with a GBK label.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -6,16 +7,30 @@
 #include <cstddef>
 #include <string>
 
-// One entry of a pop-up menu; a null text is a separator.
+// One entry. Id 0 with a text: in a bar's table, the caption of the drop-down that the
+// following entries fill; id 0 without a text: a separator.
 struct MenuItem {
   int id;
-  const char* text;  // GBK
+  const char* text;        // GBK
   bool greyed = false;
+  HBITMAP picture = nullptr;  // shown beside the text; the caller keeps it
 };
 
-// Window thread. Shows the menu of `items` at `point` (screen coordinates) for `owner`;
-// the chosen entry's id, or 0.
-int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point);
+// A pop-up menu of the entries; the caller destroys it (or gives it to a menu that does).
+HMENU BuildPopupMenu(const MenuItem* items, size_t count);
+// A menu bar of drop-downs, each opened by a caption entry; the window given it destroys it.
+HMENU BuildMenuBar(const MenuItem* items, size_t count);
+
+// Window thread. Shows `menu` at `point` (screen coordinates) for `owner`, aligned by
+// `alignment` (TPM_* flags); the chosen entry's id, or 0. No WM_COMMAND is sent.
+int RunMenu(HWND owner, HMENU menu, POINT point, UINT alignment = TPM_LEFTALIGN | TPM_TOPALIGN);
+// The same for a pop-up built from the entries, destroyed afterwards.
+int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point,
+                 UINT alignment = TPM_LEFTALIGN | TPM_TOPALIGN);
+template <size_t N>
+int RunPopupMenu(HWND owner, const MenuItem (&items)[N], POINT point, UINT alignment = TPM_LEFTALIGN | TPM_TOPALIGN) {
+  return RunPopupMenu(owner, items, N, point, alignment);
+}
 
 // The mouse's position on the screen, where a context menu opens.
 POINT CursorPoint();

@@ -2,6 +2,7 @@
 
 #include "app/DefaultAvatar.h"
 #include "app/win32/resource.h"
+#include "ui/Menus.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
 #include "ui/WideText.h"
@@ -94,14 +95,9 @@ bool AccountDropDown::OnNotify(const NMHDR& header, LRESULT*) {
     }
     case NM_RCLICK: {
       if (SelectedLine() < 0) return true;
-      HMENU menu = CreatePopupMenu();
-      AppendMenuW(menu, MF_STRING, IDM_DROPDOWN_REMOVE, GbkToWide("删除账号").c_str());
-      AppendMenuW(menu, MF_STRING, IDM_DROPDOWN_REMOVE_WITH_DATA, GbkToWide("删除账号及数据").c_str());
-      POINT at;
-      GetCursorPos(&at);
-      const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x,
-                                        at.y, 0, Handle(), nullptr);
-      DestroyMenu(menu);
+      static const MenuItem kItems[] = {{IDM_DROPDOWN_REMOVE, "删除账号"},
+                                        {IDM_DROPDOWN_REMOVE_WITH_DATA, "删除账号及数据"}};
+      const int chosen = RunPopupMenu(Handle(), kItems, CursorPoint());
       if (chosen) RemoveSelected(chosen == IDM_DROPDOWN_REMOVE_WITH_DATA);
       return true;
     }

@@ -10,6 +10,7 @@
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/UpdateCheck.h"
 #include "app/win32/resource.h"
+#include "ui/Menus.h"
 #include "ui/Dialogs.h"
 #include "ui/Dpi.h"
 #include "ui/Layout.h"
@@ -411,39 +412,21 @@ bool LoginWindow::AskOkCancel(const std::string& title, const std::string& text,
 // --- menus, drop-down, tray -------------------------------------------------------------
 
 void LoginWindow::OpenStatusMenu() {
-  HMENU menu = CreatePopupMenu();
-  for (const auto& item : kStatusMenu) {
-    if (item.status < 0) {
-      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-      continue;
-    }
-    const std::wstring text = GbkToWide(item.text);
-    MENUITEMINFOW info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_ID | MIIM_STRING | MIIM_BITMAP;
-    info.wID = UINT(IDM_LOGIN_STATUS_BASE + item.status);
-    info.dwTypeData = const_cast<wchar_t*>(text.c_str());
-    info.hbmpItem = statusMenuPictures_[item.status];
-    InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+  MenuItem items[std::size(kStatusMenu)];
+  for (size_t i = 0; i < std::size(kStatusMenu); ++i) {
+    const int status = kStatusMenu[i].status;
+    items[i] = status < 0 ? MenuItem{0, nullptr}
+                          : MenuItem{IDM_LOGIN_STATUS_BASE + status, kStatusMenu[i].text, false, statusMenuPictures_[status]};
   }
   RECT button = {};
   GetWindowRect(Control(IDC_LOGIN_STATUS_MENU), &button);
-  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom, 0, Handle(), nullptr);
-  DestroyMenu(menu);
+  OnCommand(RunPopupMenu(Handle(), items, {button.left, button.bottom}), 0, nullptr);
 }
 
 void LoginWindow::OpenTrayMenu() {
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING, IDM_TRAY_OPEN, GbkToWide("打开主面板").c_str());
-  AppendMenuW(menu, MF_STRING, IDM_TRAY_ABOUT, GbkToWide("关于").c_str());
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, IDM_TRAY_EXIT, GbkToWide("退出").c_str());
-  POINT at;
-  GetCursorPos(&at);
-  SetForegroundWindow(Handle());  // so that the menu closes when the user clicks elsewhere
-  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr);
-  PostMessageW(Handle(), WM_NULL, 0, 0);
-  DestroyMenu(menu);
+  static const MenuItem kItems[] = {
+      {IDM_TRAY_OPEN, "打开主面板"}, {IDM_TRAY_ABOUT, "关于"}, {0, nullptr}, {IDM_TRAY_EXIT, "退出"}};
+  OnCommand(RunPopupMenu(Handle(), kItems, CursorPoint(), TPM_LEFTALIGN | TPM_BOTTOMALIGN), 0, nullptr);
 }
 
 void LoginWindow::ToggleDropDown() {

@@ -471,16 +471,16 @@ void MainWindow::OnMoved() {
 
 void MainWindow::ShowTrayMenu() {
   static const MenuItem kItems[] = {
-      {IDM_MAIN_TRAY_OPEN, "打开主面板"}, {IDM_MAIN_TRAY_ABOUT, "关于(&A)"}, {0, nullptr}, {IDM_MAIN_TRAY_EXIT, "退出(&X)"}};
+      {IDM_TRAY_OPEN, "打开主面板"}, {IDM_TRAY_ABOUT, "关于(&A)"}, {0, nullptr}, {IDM_TRAY_EXIT, "退出(&X)"}};
   RunTrayCommand(RunPopupMenu(Handle(), kItems, std::size(kItems), CursorPoint()));
 }
 
 void MainWindow::RunTrayCommand(int command) {
   if (closing_) return;
-  if (command == IDM_MAIN_TRAY_OPEN) BringToFront();
-  if (command == IDM_MAIN_TRAY_ABOUT) OpenAboutWindow(Handle());
+  if (command == IDM_TRAY_OPEN) BringToFront();
+  if (command == IDM_TRAY_ABOUT) OpenAboutWindow(Handle());
   // Not a close request: nothing is saved and nobody is logged out.
-  if (command == IDM_MAIN_TRAY_EXIT && CloseThesaurusEditor()) EndSession(SessionExit::kQuit);
+  if (command == IDM_TRAY_EXIT && CloseThesaurusEditor()) EndSession(SessionExit::kQuit);
 }
 
 // Messages.
@@ -499,7 +499,7 @@ bool MainWindow::OnCommand(int id, int code, HWND) {
     FinishSignatureEdit();
   } else if (id == IDC_MAIN_START) {
     ToggleRobotFromButton();
-  } else if (id >= IDM_MAIN_TRAY_OPEN && id <= IDM_MAIN_TRAY_EXIT) {
+  } else if (id >= IDM_TRAY_OPEN && id <= IDM_TRAY_EXIT) {
     RunTrayCommand(id);
   } else if (id == IDC_MAIN_SETTINGS) {
     OpenRobotSettings();

@@ -232,9 +232,9 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowWithOneBalloonEachTime) {
 
 TEST_F(MainWindowTest, TrayMenuOpensAboutAndExitEndsWithoutTheExitPath) {
   ShowWindow(window->Handle(), SW_HIDE);
-  window->RunTrayCommand(IDM_MAIN_TRAY_OPEN);
+  window->RunTrayCommand(IDM_TRAY_OPEN);
   EXPECT_TRUE(IsWindowVisible(window->Handle()));
-  window->RunTrayCommand(IDM_MAIN_TRAY_ABOUT);
+  window->RunTrayCommand(IDM_TRAY_ABOUT);
   HWND about = AboutWindowHandle();
   ASSERT_TRUE(about);
   EXPECT_EQ(GetWindowTextGbk(about), "关于");
@@ -249,7 +249,7 @@ TEST_F(MainWindowTest, TrayMenuOpensAboutAndExitEndsWithoutTheExitPath) {
   SendMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
   EXPECT_FALSE(IsWindow(about));
 
-  window->RunTrayCommand(IDM_MAIN_TRAY_EXIT);
+  window->RunTrayCommand(IDM_TRAY_EXIT);
   EXPECT_FALSE(IsWindowVisible(window->Handle()));
   ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
   EXPECT_FALSE(PathExists(AccountSettingsPath(runDirectory, "10001")));
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, NothingReopensTheWindowWhileTheCloseWaitsForASend) {
   SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
   SendMessageW(window->Handle(), kTrayEventMessage, 0, WM_LBUTTONDBLCLK);
   SendMessageW(Control(IDC_MAIN_SETTINGS), BM_CLICK, 0, 0);
-  window->RunTrayCommand(IDM_MAIN_TRAY_OPEN);
+  window->RunTrayCommand(IDM_TRAY_OPEN);
   EXPECT_FALSE(IsWindowVisible(window->Handle()));
   EXPECT_FALSE(window->SettingsWindow());
   ASSERT_TRUE(PumpUntil([this] { return !window->Handle(); }));
@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, NothingReopensTheWindowWhileTheCloseWaitsForASend) {
 // The tray menu's exit chosen while the kick's window (titled `title`) holds the window thread.
 void ExpectTrayExitEndsTheSessionDuringAKick(MainWindow& window, const std::string& reason, const std::string& title) {
   std::thread user([&window, title, windowThread = GetCurrentThreadId()] {
-    if (WaitForTitledWindow(windowThread, title)) PostMessageW(window.Handle(), WM_COMMAND, IDM_MAIN_TRAY_EXIT, 0);
+    if (WaitForTitledWindow(windowThread, title)) PostMessageW(window.Handle(), WM_COMMAND, IDM_TRAY_EXIT, 0);
   });
   SimPost("/__sim/kick", R"({"reason":)" + SimJsonText(reason) + "}");
   const bool ended = PumpUntil([&window] { return !window.Handle(); }, 15000);

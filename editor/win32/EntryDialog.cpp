@@ -3,9 +3,9 @@
 #include <iterator>
 
 #include "editor/win32/EditorIds.h"
-#include "editor/win32/EditorMenus.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
+#include "ui/Menus.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/Clipboard.h"
 
@@ -22,10 +22,10 @@ const ControlEntry kControls[] = {
     {IDCANCEL, WC_BUTTONW, WS_TABSTOP, {275, 252, 75, 25}, "取消"},
 };
 
-const MenuEntry kMenu[] = {
-    {0, 0, "插入字符(&I)"},
-    {0, IDM_ENTRY_LINE_BREAK, "换行符"},
-    {0, IDM_ENTRY_PASTE, "粘贴"},
+const MenuItem kMenu[] = {
+    {0, "插入字符(&I)"},
+    {IDM_ENTRY_LINE_BREAK, "换行符"},
+    {IDM_ENTRY_PASTE, "粘贴"},
 };
 
 const char* const kTitles[] = {"编辑词条", "插入词条", "添加词条"};  // by EntryMode

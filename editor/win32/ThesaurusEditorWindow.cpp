@@ -7,12 +7,12 @@
 
 #include "editor/ThesaurusCatalog.h"
 #include "editor/win32/EditorIds.h"
-#include "editor/win32/EditorMenus.h"
 #include "editor/win32/EntryDialog.h"
 #include "editor/win32/OpenThesaurusDialog.h"
 #include "engine/Thesaurus.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
+#include "ui/Menus.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/Clipboard.h"
 #include "zuvo/platform/File.h"
@@ -24,25 +24,25 @@ namespace {
 const char kEditorTitle[] = "词库编辑器";
 const int kEditMenuIndex = 1;
 
-const MenuEntry kMenu[] = {
-    {0, 0, "文件(&F)"},
-    {0, IDM_EDITOR_NEW, "新建(&N)"},
-    {0, IDM_EDITOR_OPEN, "打开(&O)"},
-    {0, IDM_EDITOR_SAVE, "保存(&S)"},
-    {0, IDM_EDITOR_SAVE_AS, "另存为(&A)"},
-    {0, 0, nullptr},
-    {0, IDM_EDITOR_EXIT, "退出(&X)"},
-    {kEditMenuIndex, 0, "编辑(&E)"},
-    {kEditMenuIndex, IDM_EDITOR_ADD, "添加词条(&B)\tCtrl+B"},
-    {kEditMenuIndex, IDM_EDITOR_EDIT, "编辑词条(&E)"},
-    {kEditMenuIndex, IDM_EDITOR_INSERT, "插入词条(&N)"},
-    {kEditMenuIndex, 0, nullptr},
-    {kEditMenuIndex, IDM_EDITOR_CLEAR, "清空(&U)"},
-    {kEditMenuIndex, IDM_EDITOR_DELETE, "删除(&L)\tDel"},
-    {kEditMenuIndex, 0, nullptr},
-    {kEditMenuIndex, IDM_EDITOR_SELECT_ALL, "全选(&A)\tCtrl+A"},
-    {2, 0, "说明"},
-    {2, IDM_EDITOR_KEYWORD_HELP, "关键字说明"},
+const MenuItem kMenu[] = {
+    {0, "文件(&F)"},
+    {IDM_EDITOR_NEW, "新建(&N)"},
+    {IDM_EDITOR_OPEN, "打开(&O)"},
+    {IDM_EDITOR_SAVE, "保存(&S)"},
+    {IDM_EDITOR_SAVE_AS, "另存为(&A)"},
+    {0, nullptr},
+    {IDM_EDITOR_EXIT, "退出(&X)"},
+    {0, "编辑(&E)"},
+    {IDM_EDITOR_ADD, "添加词条(&B)\tCtrl+B"},
+    {IDM_EDITOR_EDIT, "编辑词条(&E)"},
+    {IDM_EDITOR_INSERT, "插入词条(&N)"},
+    {0, nullptr},
+    {IDM_EDITOR_CLEAR, "清空(&U)"},
+    {IDM_EDITOR_DELETE, "删除(&L)\tDel"},
+    {0, nullptr},
+    {IDM_EDITOR_SELECT_ALL, "全选(&A)\tCtrl+A"},
+    {0, "说明"},
+    {IDM_EDITOR_KEYWORD_HELP, "关键字说明"},
 };
 
 const ControlEntry kControls[] = {
@@ -216,11 +216,7 @@ void ThesaurusEditorWindow::UpdateEditMenu() {
 
 void ThesaurusEditorWindow::ShowEditMenuAtCursor() {
   UpdateEditMenu();
-  POINT cursor = {};
-  GetCursorPos(&cursor);
-  const int chosen = TrackPopupMenu(EditMenu(), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON,
-                                    cursor.x, cursor.y, 0, Handle(), nullptr);
-  if (chosen) RunCommand(chosen);
+  if (const int chosen = RunMenu(Handle(), EditMenu(), CursorPoint())) RunCommand(chosen);
 }
 
 void ThesaurusEditorWindow::OnListKey(WORD key) {
