@@ -1,7 +1,7 @@
 // Message boxes and the input box, answered by a helper thread as a user would.
 #include <gtest/gtest.h>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/Dialogs.h"
 #include "ui/Window.h"
 

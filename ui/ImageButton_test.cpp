@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/ImageButton.h"
 #include "ui/WideText.h"
 #include "ui/Window.h"

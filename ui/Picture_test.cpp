@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/Picture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/Messages.h"
 #include "ui/TrayIcon.h"
 #include "ui/Window.h"

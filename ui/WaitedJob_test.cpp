@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/WaitedJob.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/WindowJobs.h"
 
 namespace {

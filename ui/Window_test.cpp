@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/Dpi.h"
 #include "ui/Layout.h"
 #include "ui/WideText.h"

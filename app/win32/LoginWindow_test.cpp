@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "SimControl.h"
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "app/DefaultAvatar.h"
 #include "app/win32/CaptchaWindow.h"
 #include "app/win32/LoginWindow.h"
@@ -28,20 +28,6 @@
 #include "zuvo/platform/Process.h"
 
 namespace {
-
-class WindowsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_LINK_CLASS};
-    InitCommonControlsEx(&controls);
-    gdiplus_ = std::make_unique<GdiplusSession>();
-  }
-  void TearDown() override { gdiplus_.reset(); }
-
- private:
-  std::unique_ptr<GdiplusSession> gdiplus_;
-};
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
 
 // A fresh run directory whose "Servers" point at the simulator (or at a closed port).
 std::string FreshRunDirectory(bool reachable = true) {

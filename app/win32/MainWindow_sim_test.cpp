@@ -18,7 +18,7 @@
 #include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
-#include "ui/UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/WideText.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clipboard.h"
@@ -27,8 +27,6 @@
 #include "zuvo/platform/Text.h"
 
 namespace {
-
-GdiplusSession gGdiplus;
 
 TEST_F(MainWindowTest, CreationShowsTheAccountTheTreesAndTheFirstRow) {
   HWND main = window->Handle();

@@ -22,7 +22,7 @@
 #include "engine/EngineTestSupport.h"
 #include "ui/Dialogs.h"
 #include "ui/Picture.h"
-#include "ui/UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/WideText.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clipboard.h"
@@ -30,16 +30,6 @@
 #include "zuvo/platform/Process.h"
 
 namespace {
-
-GdiplusSession gGdiplus;
-
-class CommonControls : public ::testing::Environment {
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-  }
-};
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CommonControls);
 
 bool WaitGone(HWND window) {
   const DWORD start = GetTickCount();

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "SimControl.h"
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 #include "ui/Dialogs.h"
 #include "ui/WideText.h"
 #include "update/updater/DownloadPlan.h"
@@ -24,15 +24,6 @@
 #include "zuvo/platform/Process.h"
 
 namespace {
-
-class WindowsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-  }
-};
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
 
 std::string Package(size_t size) {
   std::string bytes(size, '\0');

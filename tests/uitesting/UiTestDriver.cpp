@@ -1,5 +1,6 @@
-#include "UiTestDriver.h"
+#include "uitesting/UiTestDriver.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,7 +292,8 @@ class HangWatchdog : public testing::EmptyTestEventListener {
   std::string testName_;  // empty between tests
 };
 
-// What a program does at start: DPI awareness declared, GDI+ started; and the watchdog.
+// What a window program does at start: DPI awareness declared, the common controls it uses
+// registered, GDI+ started; and the watchdog.
 class UiEnvironment : public testing::Environment {
  public:
   explicit UiEnvironment(HangWatchdog* watchdog) : watchdog_(watchdog) {}
@@ -299,6 +301,10 @@ class UiEnvironment : public testing::Environment {
  private:
   void SetUp() override {
     DeclareProcessDpiAware();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_LINK_CLASS |
+                                                          ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES |
+                                                          ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     gdiplus_ = std::make_unique<GdiplusSession>();
     ASSERT_TRUE(gdiplus_->Ok());
     watchdog_->Start();
