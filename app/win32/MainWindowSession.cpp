@@ -4,6 +4,7 @@
 #include "app/win32/MainWindow.h"
 
 #include "app/win32/ProtectionWindow.h"
+#include "editor/win32/ThesaurusEditorWindow.h"
 #include "ui/Dialogs.h"
 
 void MainWindow::OnWindowThreadLater(std::function<void()> work) {
