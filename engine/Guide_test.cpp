@@ -9,6 +9,7 @@
 // literal below is GBK too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ std::vector<std::string> Words(const std::string& text, const std::string& separ
     if (!GbkTrim(word).empty()) words.emplace_back(GbkTrim(word));
   }
   return words;
+}
+
+std::vector<std::string> Utf8Texts(const std::vector<std::string>& texts) {
+  std::vector<std::string> utf8;
+  for (const std::string& text : texts) utf8.push_back(GbkToUtf8(text));
+  return utf8;
 }
 
 // The people of the guide's examples (stated in its section on templates): the friend who
@@ -151,7 +158,6 @@ TEST_F(Guide, ConversationsHappenAsTheGuideShowsThem) {
       if (line.empty()) continue;
       ASSERT_TRUE(StartsWith(line, "对方：")) << "guide line " << chat.line + 1 + i << ": " << GbkToUtf8(line);
       const std::string message = After(line, "对方：");
-      sawLearning |= StartsWith(message, "/#") || GbkFind(message, "/#") != std::string::npos;
       // The robot's lines that follow describe its whole answer.
       std::vector<std::string> texts;
       std::set<std::string> oneOf;
@@ -171,23 +177,28 @@ TEST_F(Guide, ConversationsHappenAsTheGuideShowsThem) {
       }
       const std::string where = "guide line " + std::to_string(chat.line + 1 + i) + ": " + GbkToUtf8(line);
       ASSERT_TRUE(silent || shake || !texts.empty() || !oneOf.empty()) << where << ": no answer stated";
+      const bool learning = GbkFind(message, "/#") != std::string::npos;
+      sawLearning |= learning;
       Answer answer = Ask(g, message);
       EXPECT_EQ(answer.shaken, shake) << where;
       if (oneOf.empty()) {
-        EXPECT_EQ(answer.texts, texts) << where;
-        continue;
+        EXPECT_EQ(Utf8Texts(answer.texts), Utf8Texts(texts)) << where;
+      } else {
+        sawRandom = true;
+        ASSERT_EQ(answer.texts.size(), 1u) << where;
+        EXPECT_TRUE(oneOf.count(answer.texts[0])) << where << " sent " << GbkToUtf8(answer.texts[0]);
       }
-      sawRandom = true;
-      ASSERT_EQ(answer.texts.size(), 1u) << where;
-      EXPECT_TRUE(oneOf.count(answer.texts[0])) << where << " sent " << GbkToUtf8(answer.texts[0]);
-      // "随机其一": every reply the guide names can come, and nothing else.
+      if (learning) continue;  // asking again would teach again
+      // A reply drawn at random shows only some draws: draw again. "随机其一" names every reply
+      // that can come; any other line promises that one reply and no other.
       std::set<std::string> drawn;
       const TemplateSources sources{g.robot.settings.Get().nickname, &g.client};
-      for (int draw = 0; draw < 400 && drawn.size() <= oneOf.size(); ++draw) {
+      for (int draw = 0; draw < 400 && drawn.size() <= std::max<size_t>(oneOf.size(), 1); ++draw) {
         drawn.insert(ChooseThesaurusReply(g.run.path(), g.robot.thesauri, &g.robot.thesaurusCache, sources, message,
                                           "u10001", "u10001"));
       }
-      EXPECT_EQ(drawn, oneOf) << where;
+      if (!oneOf.empty()) EXPECT_EQ(Utf8Texts({drawn.begin(), drawn.end()}), Utf8Texts({oneOf.begin(), oneOf.end()})) << where;
+      else EXPECT_EQ(drawn.size(), 1u) << where << ": the guide promises one reply, the robot has several";
     }
   }
   EXPECT_TRUE(sawRandom) << "no conversation shows a reply chosen at random";
