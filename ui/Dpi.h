@@ -3,6 +3,8 @@
 #include <windows.h>
 
 constexpr int kDesignDpi = 96;
+// WM_DPICHANGED, which the headers of older systems lack.
+constexpr UINT kDpiChangedMessage = 0x02E0;
 
 enum class DpiAwareness { kNone, kSystem, kPerMonitor, kPerMonitorV2 };
 

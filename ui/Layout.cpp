@@ -4,8 +4,6 @@
 
 namespace {
 
-int Clamp(int size, int available) { return std::max(0, std::min(size, available)); }
-
 RECT MonitorWorkArea(HWND window) {
   MONITORINFO info = {sizeof info, {}, {}, 0};
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
@@ -19,34 +17,6 @@ int CentredInside(int areaLow, int areaHigh, int size, int low, int high) {
 }
 
 }  // namespace
-
-RECT DockLeft(RECT* free, int size) {
-  RECT strip = *free;
-  strip.right = strip.left + Clamp(size, free->right - free->left);
-  free->left = strip.right;
-  return strip;
-}
-
-RECT DockRight(RECT* free, int size) {
-  RECT strip = *free;
-  strip.left = strip.right - Clamp(size, free->right - free->left);
-  free->right = strip.left;
-  return strip;
-}
-
-RECT DockTop(RECT* free, int size) {
-  RECT strip = *free;
-  strip.bottom = strip.top + Clamp(size, free->bottom - free->top);
-  free->top = strip.bottom;
-  return strip;
-}
-
-RECT DockBottom(RECT* free, int size) {
-  RECT strip = *free;
-  strip.top = strip.bottom - Clamp(size, free->bottom - free->top);
-  free->bottom = strip.top;
-  return strip;
-}
 
 RECT ControlRect(HWND control) {
   RECT rect = {};

@@ -1,17 +1,10 @@
-// Anchored layout for OnSize, in pixels of the parent's client area (scale margins with the
-// window's DPI first). Docking cuts strips off a free rectangle: the main window docks its
-// trees left, its tabs at the bottom and fills the rest with the list.
+// Layout for OnSize, in pixels of the parent's client area (scale margins with the window's
+// DPI first): controls moved to rectangles, anchored to the right edge or sharing a row's
+// width; and the one routine that places a top-level window.
 #pragma once
 #include <windows.h>
 
 #include <cstddef>
-
-// Takes a strip of `size` pixels (less when `*free` is smaller) off one side of `*free` and
-// returns it.
-RECT DockLeft(RECT* free, int size);
-RECT DockRight(RECT* free, int size);
-RECT DockTop(RECT* free, int size);
-RECT DockBottom(RECT* free, int size);
 
 // The control's rectangle in its parent's client coordinates.
 RECT ControlRect(HWND control);

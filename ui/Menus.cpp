@@ -43,13 +43,7 @@ HMENU BuildMenuBar(const MenuItem* items, size_t count) {
 }
 
 int RunMenu(HWND owner, HMENU menu, POINT point, UINT alignment) {
-  // The owner's window must be in front, or the menu stays open after a click elsewhere (a
-  // tray icon's menu); the null message afterwards lets such a menu close properly.
-  if (GetForegroundWindow() != GetAncestor(owner, GA_ROOTOWNER)) SetForegroundWindow(owner);
-  const int chosen =
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | alignment, point.x, point.y, 0, owner, nullptr);
-  PostMessageW(owner, WM_NULL, 0, 0);
-  return chosen;
+  return TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | alignment, point.x, point.y, 0, owner, nullptr);
 }
 
 int RunPopupMenu(HWND owner, const MenuItem* items, size_t count, POINT point, UINT alignment) {

@@ -16,6 +16,9 @@ struct MenuItem {
   HBITMAP picture = nullptr;  // shown beside the text; the caller keeps it
 };
 
+// The mouse's position on the screen, where a context menu opens.
+POINT CursorPoint();
+
 // A pop-up menu of the entries; the caller destroys it (or gives it to a menu that does).
 HMENU BuildPopupMenu(const MenuItem* items, size_t count);
 // A menu bar of drop-downs, each opened by a caption entry; the window given it destroys it.
@@ -31,9 +34,15 @@ template <size_t N>
 int RunPopupMenu(HWND owner, const MenuItem (&items)[N], POINT point, UINT alignment = TPM_LEFTALIGN | TPM_TOPALIGN) {
   return RunPopupMenu(owner, items, N, point, alignment);
 }
-
-// The mouse's position on the screen, where a context menu opens.
-POINT CursorPoint();
+// A tray icon's menu: its owner (maybe hidden) comes to the front first, or the menu would
+// stay open after a click elsewhere.
+template <size_t N>
+int RunTrayMenu(HWND owner, const MenuItem (&items)[N], UINT alignment = TPM_LEFTALIGN | TPM_TOPALIGN) {
+  SetForegroundWindow(owner);
+  const int chosen = RunPopupMenu(owner, items, N, CursorPoint(), alignment);
+  PostMessageW(owner, WM_NULL, 0, 0);  // lets the menu close properly next time
+  return chosen;
+}
 
 // Appends an item under `parent` with the GBK `label`, the image list's `picture` (also when
 // selected) and `data` as its lParam.

@@ -161,7 +161,7 @@ LRESULT WindowBase::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another DPI
+    case kDpiChangedMessage: {  // the window moved to a monitor of another DPI
       ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     }

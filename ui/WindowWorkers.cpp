@@ -1,6 +1,26 @@
 #include "ui/WindowWorkers.h"
 
-#include <thread>
+#include <windows.h>
+#include <process.h>
+
+namespace {
+
+struct WorkerStart {
+  std::function<void()> work;
+  std::function<void()> finished;
+};
+
+unsigned __stdcall RunWorker(void* parameter) {
+  auto* start = static_cast<WorkerStart*>(parameter);
+  start->work();
+  start->work = nullptr;  // what the work captured goes before the owner may go
+  std::function<void()> finished = std::move(start->finished);
+  delete start;
+  finished();
+  return 0;
+}
+
+}  // namespace
 
 WindowWorkers::WindowWorkers() : shared_(std::make_shared<Shared>()) {}
 
@@ -11,13 +31,20 @@ void WindowWorkers::Start(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     ++shared_->running;
   }
-  std::thread([shared = shared_, work = std::move(work)]() mutable {
-    work();
-    work = nullptr;  // what the work captured goes before the owner may go
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    --shared->running;
-    shared->finished.notify_all();
-  }).detach();
+  auto* start = new WorkerStart{std::move(work), [shared = shared_] {
+                                  std::lock_guard<std::mutex> lock(shared->mutex);
+                                  --shared->running;
+                                  shared->finished.notify_all();
+                                }};
+  // A thread of the C runtime, its handle closed at once: nothing joins it, and a finished
+  // worker leaves nothing behind.
+  const uintptr_t thread = _beginthreadex(nullptr, 0, RunWorker, start, 0, nullptr);
+  if (thread) {
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return;
+  }
+  // No thread: the work runs here rather than not at all.
+  RunWorker(start);
 }
 
 int WindowWorkers::Running() const {

@@ -81,7 +81,7 @@ TEST(ControlTable, FollowsTheWindowToAMonitorOfAnotherDpi) {
   TableWindow window;
   ASSERT_TRUE(window.Create(nullptr, "DPI", WS_OVERLAPPEDWINDOW, 300, 100));
   RECT suggested = {10, 20, 10 + 500, 20 + 250};
-  SendMessageW(window.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  SendMessageW(window.Handle(), kDpiChangedMessage, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ(window.Dpi(), 144);
   ExpectControlsAt(window.Handle(), 144);
   RECT frame = {};
@@ -106,7 +106,7 @@ const ControlEntry kMainControls[] = {
     {kCloseButton, WC_BUTTONW, BS_PUSHBUTTON, {8, 60, 70, 24}, "关闭"},
 };
 
-class DockedWindow : public WindowBase {
+class LaidOutWindow : public WindowBase {
  public:
   int sizeCalls = 0;
 
@@ -114,10 +114,9 @@ class DockedWindow : public WindowBase {
   bool OnCreate() override { return CreateControls(kMainControls); }
   void OnSize(int width, int height) override {
     ++sizeCalls;
-    RECT free = {0, 100, width, height};
-    MoveControl(Control(kTree), DockLeft(&free, 150));
-    MoveControl(Control(kStatus), DockBottom(&free, 20));
-    MoveControl(Control(kList), free);
+    MoveControl(Control(kTree), {0, 100, 150, height});
+    MoveControl(Control(kStatus), {150, height - 20, width, height});
+    MoveControl(Control(kList), {150, 100, width, height - 20});
     StretchToRightEdge(Control(kLabel), width, 8);
     HWND row[] = {Control(kRowFirst), Control(kRowSecond), Control(kRowThird)};
     ShareWidth(row, 3, 8, width - 8, 4);
@@ -126,7 +125,7 @@ class DockedWindow : public WindowBase {
 };
 
 TEST(Layout, ResizeRulesRunOnEveryWmSize) {
-  DockedWindow window;
+  LaidOutWindow window;
   ASSERT_TRUE(window.Create(nullptr, "布局", WS_OVERLAPPEDWINDOW, 400, 300));
   window.Show();
   struct Case {
@@ -153,17 +152,6 @@ TEST(Layout, ResizeRulesRunOnEveryWmSize) {
     ExpectRect(ChildRect(window.Control(kRowThird)), 16 + 2 * share, 30, w - 8, 54, "third" + at);
     ExpectRect(ChildRect(window.Control(kCloseButton)), w - 80, 60, w - 10, 84, "close" + at);
   }
-}
-
-TEST(Layout, DockingNeverGivesMoreThanIsLeft) {
-  RECT free = {0, 0, 100, 50};
-  RECT left = DockLeft(&free, 30);
-  RECT bottom = DockBottom(&free, 80);
-  RECT right = DockRight(&free, 200);
-  ExpectRect(left, 0, 0, 30, 50, "left");
-  ExpectRect(bottom, 30, 0, 100, 50, "bottom");
-  ExpectRect(right, 30, 0, 100, 0, "right");
-  ExpectRect(free, 30, 0, 30, 0, "free");
 }
 
 RECT WorkAreaOf(HWND window) {

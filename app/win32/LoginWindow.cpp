@@ -426,7 +426,7 @@ void LoginWindow::OpenStatusMenu() {
 void LoginWindow::OpenTrayMenu() {
   static const MenuItem kItems[] = {
       {IDM_TRAY_OPEN, "打开主面板"}, {IDM_TRAY_ABOUT, "关于"}, {0, nullptr}, {IDM_TRAY_EXIT, "退出"}};
-  OnCommand(RunPopupMenu(Handle(), kItems, CursorPoint(), TPM_LEFTALIGN | TPM_BOTTOMALIGN), 0, nullptr);
+  OnCommand(RunTrayMenu(Handle(), kItems, TPM_LEFTALIGN | TPM_BOTTOMALIGN), 0, nullptr);
 }
 
 void LoginWindow::ToggleDropDown() {

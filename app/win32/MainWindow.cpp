@@ -472,7 +472,7 @@ void MainWindow::OnMoved() {
 void MainWindow::ShowTrayMenu() {
   static const MenuItem kItems[] = {
       {IDM_TRAY_OPEN, "打开主面板"}, {IDM_TRAY_ABOUT, "关于(&A)"}, {0, nullptr}, {IDM_TRAY_EXIT, "退出(&X)"}};
-  RunTrayCommand(RunPopupMenu(Handle(), kItems, std::size(kItems), CursorPoint()));
+  RunTrayCommand(RunTrayMenu(Handle(), kItems));
 }
 
 void MainWindow::RunTrayCommand(int command) {

@@ -15,6 +15,7 @@
 #include "engine/EngineTestSupport.h"
 #include "pluginhost/HostFunctions.h"
 #include "pluginhost/zpl.h"
+#include "ui/Dpi.h"
 #include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
@@ -85,7 +86,7 @@ TEST_F(MainWindowTest, LayoutFillsTheClientAreaAtEveryDpi) {
       GetWindowRect(window->Handle(), &frame);
       RECT suggested = {frame.left, frame.top, frame.left + MulDiv(frame.right - frame.left, dpi, window->Dpi()),
                         frame.top + MulDiv(frame.bottom - frame.top, dpi, window->Dpi())};
-      SendMessageW(window->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      SendMessageW(window->Handle(), kDpiChangedMessage, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     }
     ASSERT_EQ(window->Dpi(), dpi);
     RECT client;

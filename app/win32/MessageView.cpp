@@ -30,7 +30,7 @@ bool MessageView::Create(HWND parent, int id) {
     LVCOLUMNW column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = title.data();
-    column.cx = MulDiv(kColumns[i].width, dpi, 96);
+    column.cx = ScaleForDpi(kColumns[i].width, dpi);
     ListView_InsertColumn(list_, i, &column);
   }
   LogListener listener;

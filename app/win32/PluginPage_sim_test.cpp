@@ -38,9 +38,9 @@ class PopupMenuAnswerer {
     if (thread_.joinable()) thread_.join();
   }
   void Answer(DWORD threadId, const std::string& choose) {
-    HWND menuWindow = WaitForThreadWindow(threadId, L"#32768");
-    if (!menuWindow) return;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    HWND menuWindow = nullptr;
+    HMENU menu = WaitForPopupMenu(threadId, &menuWindow);
+    if (!menu) return;
     int keyPresses = 0, target = -1;
     for (int index = 0; index < GetMenuItemCount(menu); ++index) {
       wchar_t text[128] = {};

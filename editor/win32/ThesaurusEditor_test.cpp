@@ -286,8 +286,8 @@ TEST_F(EditorWindowTest, MenuStatesFollowTheListAndTheSelection) {
   EnableMenuItem(editor->EditMenu(), IDM_EDITOR_CLEAR, MF_BYCOMMAND | MF_ENABLED);
   HMENU shown = nullptr;
   User user([&shown](DWORD thread) {
-    HWND popup = WaitForThreadWindow(thread, L"#32768");
-    shown = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    HWND popup = nullptr;
+    shown = WaitForPopupMenu(thread, &popup);
     PostThreadMessageW(thread, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   NMHDR click = {List(), UINT_PTR(IDC_EDITOR_LIST), UINT(NM_RCLICK)};

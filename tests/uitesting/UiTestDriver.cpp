@@ -97,6 +97,20 @@ HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlin
   }
 }
 
+HMENU WaitForPopupMenu(DWORD threadId, HWND* menuWindow, DWORD deadlineMs) {
+  const DWORD start = GetTickCount();
+  do {
+    HWND window = WaitForThreadWindow(threadId, L"#32768", 200);
+    HMENU menu = window ? reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)) : nullptr;
+    if (menu && GetMenuItemCount(menu) > 0) {
+      *menuWindow = window;
+      return menu;
+    }
+    Sleep(20);
+  } while (GetTickCount() - start < deadlineMs);
+  return nullptr;
+}
+
 DialogAnswerer::DialogAnswerer(int buttonId, Action act) {
   DWORD threadId = GetCurrentThreadId();
   thread_ = std::thread([this, threadId, buttonId, act] { Answer(threadId, buttonId, act); });

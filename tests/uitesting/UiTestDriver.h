@@ -27,6 +27,11 @@ void PumpPending();
 // A top-level window of `className` that belongs to `threadId`, waited for; null at the deadline.
 HWND WaitForThreadWindow(DWORD threadId, const wchar_t* className, DWORD deadlineMs = kHungTestMs);
 
+// The menu that a visible pop-up menu window of `threadId` shows, waited for, with that window
+// in `*menuWindow`; null at the deadline. A menu window that is still going, or not yet
+// filled, does not count.
+HMENU WaitForPopupMenu(DWORD threadId, HWND* menuWindow, DWORD deadlineMs = kHungTestMs);
+
 // The visible top-level window of `threadId` titled `title` (GBK) other than `other`, and of
 // the dialog class "#32770" when `boxesOnly`; null when there is none. Searched by thread:
 // other test programs may show windows of the same title on the same screen.
