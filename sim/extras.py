@@ -1,5 +1,7 @@
 """The encyclopedia site and the update endpoint with its package."""
 
+import email.utils
+import hashlib
 import html
 import io
 import re
@@ -89,8 +91,11 @@ def package(st, req):
         body = st.update["package"] or default_package()
         update = dict(st.update)
     size = len(body)
-    headers = [("Accept-Ranges", "bytes"), ("Last-Modified", "Mon, 01 Jun 2015 08:00:00 GMT"),
-               ("ETag", "\"%x\"" % size)]
+    # Validators of this very content: another package of the same size has another ETag.
+    etag = "\"%s\"" % hashlib.sha256(body).hexdigest()[:16]
+    modified = (email.utils.formatdate(update["modified"], usegmt=True) if update["modified"]
+                else "Mon, 01 Jun 2015 08:00:00 GMT")
+    headers = [("Accept-Ranges", "bytes"), ("Last-Modified", modified), ("ETag", etag)]
     if req.method == "HEAD" and update["head"] == "zero":
         return Response(b"", content_type="application/zip", headers=headers)
     if req.method == "HEAD" and update["head"] is not None:
@@ -98,7 +103,9 @@ def package(st, req):
     whole = Response(body, content_type="application/zip", headers=headers, rate=update["rate"],
                      length=update["length"])
     m = re.fullmatch(r"bytes=(\d*)-(\d*)", req.headers.get("Range", "").strip())
-    if not m or not (m.group(1) or m.group(2)) or update["ranges"] == "ignored":
+    if_range = req.headers.get("If-Range")
+    if not m or not (m.group(1) or m.group(2)) or update["ranges"] == "ignored" \
+            or (if_range is not None and if_range not in (etag, modified)):
         return whole
     if m.group(1):
         start = int(m.group(1))

@@ -351,8 +351,10 @@ def c_update(st, body):
                 update["package"] = base64.b64decode(body["package_base64"], validate=True)
             except (ValueError, TypeError):
                 raise SimError("package_base64 is not base64") from None
+            update["modified"] = time.time()
         if package_file is not None:
             update["package"] = package_file
+            update["modified"] = time.time()
         # How the package's server misbehaves; null undoes each.
         if "head" in body:
             head = body["head"]

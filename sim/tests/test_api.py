@@ -121,6 +121,17 @@ class SiteTest(SimTest):
         self.assertEqual((part.status, part.body), (206, data[100:]))
         self.assertEqual(dict(part.headers)["Content-Range"], "bytes 100-%d/%d" % (len(data) - 1, len(data)))
 
+    def test_update_package_validators_follow_the_content(self):
+        first, second = b"PK" + bytes(range(256)) * 40, b"PK" + bytes(reversed(range(256))) * 40
+        self.sim.control("update", {"package_base64": base64.b64encode(first).decode()})
+        etag = dict(self.sim.request("HEAD", "/update/zuvo.zip").headers)["ETag"]
+        self.sim.control("update", {"package_base64": base64.b64encode(second).decode()})
+        changed = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-", "If-Range": etag})
+        self.assertEqual((changed.status, changed.body), (200, second), "a package of the same size is another one")
+        etag = dict(changed.headers)["ETag"]
+        same = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-", "If-Range": etag})
+        self.assertEqual((same.status, same.body), (206, second[100:]))
+
     def test_update_package_server_faults(self):
         data = b"PK" + bytes(range(256)) * 40
         self.sim.control("update", {"package_base64": base64.b64encode(data).decode()})

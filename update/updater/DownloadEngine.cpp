@@ -30,6 +30,7 @@ struct RunningDownload {
   int64_t size = -1;  // -1 while unknown
   int64_t sizeReported = -1;
   bool rangesAccepted = false;
+  std::string validator;  // the package's ETag or Last-Modified from the head; may be empty
   std::vector<ByteRange> ranges;
   std::atomic<int64_t> done{0};
   std::atomic<bool> finished{false};
@@ -86,6 +87,13 @@ bool ParseContentRange(const std::string& value, int64_t* first, int64_t* total)
   *first = span == "*" ? -1 : ParseByteCount(span.substr(0, span.find('-')));
   *total = size == "*" ? -1 : ParseByteCount(size);
   return span == "*" || *first >= 0;
+}
+
+// A strong ETag, else Last-Modified: what If-Range may name. A weak ETag cannot be used there.
+std::string Validator(const std::string& headers) {
+  const std::string etag = HeaderValue(headers, "ETag");
+  if (!etag.empty() && etag.compare(0, 2, "W/") != 0) return etag;
+  return HeaderValue(headers, "Last-Modified");
 }
 
 // Whether the connections should end: the task stops or failed, or ranges proved of no use.
@@ -187,7 +195,10 @@ bool QueryHead(RunningDownload* run) {
   const int64_t size = ParseByteCount(HeaderValue(head.headers, "Content-Length"));
   run->rangesAccepted = head.status == 200 && size > 0 && size <= kMostPackageBytes &&
                         HeaderValue(head.headers, "Accept-Ranges").find("bytes") != std::string::npos;
-  if (run->rangesAccepted) run->size = size;
+  if (run->rangesAccepted) {
+    run->size = size;
+    run->validator = Validator(head.headers);
+  }
   return true;
 }
 
@@ -206,6 +217,8 @@ Answer FetchOnce(RunningDownload* run, size_t index) {
   RawHttpRequest request = PackageRequest(run, ranged ? &run->rangeCancellation : &run->cancellation);
   if (ranged) {
     request.headers.emplace_back("Range", "bytes=" + std::to_string(from) + "-" + std::to_string(range.end - 1));
+    // Bytes of another package than the one planned for come as a whole body, not as a range.
+    if (!run->validator.empty()) request.headers.emplace_back("If-Range", run->validator);
   }
   std::string buffer;
   bool writeFailed = false;
@@ -272,8 +285,10 @@ bool LoadSavedRanges(RunningDownload* run) {
   std::string text;
   SavedDownload saved;
   const std::string& target = run->task.targetPath;
+  // A state written before packages had validators names none; then the size has to do.
   if (!run->resume || !ReadWholeFile(SavedDownloadPath(target), &text) || !ParseSavedDownload(text, &saved) ||
-      saved.url != run->task.url || saved.size != run->size || FileSize(target) != run->size)
+      saved.url != run->task.url || saved.size != run->size ||
+      (!saved.validator.empty() && saved.validator != run->validator) || FileSize(target) != run->size)
     return false;
   run->ranges = saved.ranges;
   return true;
@@ -401,7 +416,7 @@ bool DownloadEngine::StopTask() {
   if (run->finished || run->failure != 0 || !run->rangesAccepted || run->rangesUnusable || run->size <= 0 ||
       run->ranges.empty())
     return false;
-  const SavedDownload saved{run->task.url, run->size, run->ranges};
+  const SavedDownload saved{run->task.url, run->size, run->validator, run->ranges};
   return ReplaceWholeFile(SavedDownloadPath(run->task.targetPath), FormatSavedDownload(saved));
 }
 

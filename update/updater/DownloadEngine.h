@@ -3,8 +3,8 @@
 // A pause ends the connections and leaves a small state file beside the target; a resume,
 // also by an engine of a later run of the program, goes on from it. A server that refuses the
 // head request, names no usable size or does not keep to ranges is asked for the whole body
-// with one plain GET, whose own answer names the size. A package whose address or size
-// changed since the pause is fetched again from its start. A
+// with one plain GET, whose own answer names the size. A package whose address, size or
+// validator (ETag, Last-Modified) changed since the pause is fetched again from its start. A
 // task that cannot end well says why with a failure event instead of asking for ever.
 #pragma once
 

@@ -161,27 +161,47 @@ TEST_F(DownloadEngineTest, ResumeGoesOnWithTheSameBytesAlsoInANewEngine) {
   const std::vector<std::string> asked = RangesAsked(since);
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), expected) << "only what was missing, once";
   EXPECT_EQ(asked.size(), expected.size());
+  // Each asks on condition that the package is still the one of the pause.
+  RawHttpRequest head;
+  head.method = "HEAD";
+  head.url = task.url;
+  RawHttpResponse answer;
+  ASSERT_TRUE(PerformRawHttpRequest(head, &answer));
+  const size_t etagAt = answer.headers.find("ETag: ");
+  ASSERT_NE(etagAt, std::string::npos);
+  const std::string etag = answer.headers.substr(etagAt + 6, answer.headers.find("\r\n", etagAt) - etagAt - 6);
+  for (const auto& request : SimGet("/__sim/requests?path=/update/zuvo.zip&since=" + std::to_string(since))) {
+    if (request["method"] == "GET") {
+      EXPECT_EQ(request["headers"].value("If-Range", ""), etag);
+    }
+  }
 }
 
+// Another package, also one of the same size, is never resumed into the bytes of the first.
 TEST_F(DownloadEngineTest, PackageChangedSincePauseIsFetchedAgainFromItsStart) {
-  ASSERT_TRUE(SimServePackage(Package(300000, 3), 60000));
-  EventLog log;
-  DownloadTask task = Task(&log);
-  task.settings.connections = 2;
-  DownloadEngine engine;
-  ASSERT_TRUE(engine.AddTask(task));
-  PauseMidway(&engine, task, 300000);
+  const std::string changedPackages[] = {Package(250000, 4), Package(300000, 7)};
+  for (const std::string& changed : changedPackages) {
+    SCOPED_TRACE(changed.size());
+    ASSERT_TRUE(SimServePackage(Package(300000, 3), 60000));
+    EventLog log;
+    DownloadTask task = Task(&log);
+    task.settings.connections = 2;
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.AddTask(task));
+    PauseMidway(&engine, task, 300000);
 
-  const std::string changed = Package(250000, 4);
-  ASSERT_TRUE(SimServePackage(changed, 0));
-  const int64_t since = LastRequestSeq();
-  ASSERT_TRUE(engine.ResumeTask(task));
-  ASSERT_TRUE(WaitUntil([&] { return log.finished.load(); }));
-  EXPECT_EQ(log.size, 250000);
-  EXPECT_TRUE(Downloaded() == changed);
-  const std::vector<std::string> asked = RangesAsked(since);
-  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
-            (std::set<std::string>{"bytes=0-124999", "bytes=125000-249999"}));
+    ASSERT_TRUE(SimServePackage(changed, 0));
+    const int64_t since = LastRequestSeq();
+    ASSERT_TRUE(engine.ResumeTask(task));
+    ASSERT_TRUE(WaitUntil([&] { return log.finished.load(); }));
+    EXPECT_EQ(log.size, int64_t(changed.size()));
+    EXPECT_TRUE(Downloaded() == changed);
+    const std::string half = std::to_string(changed.size() / 2);
+    const std::vector<std::string> asked = RangesAsked(since);
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+              (std::set<std::string>{"bytes=0-" + std::to_string(changed.size() / 2 - 1),
+                                     "bytes=" + half + "-" + std::to_string(changed.size() - 1)}));
+  }
 }
 
 // Servers as they are found: each either gives the package in a few requests, or the task
