@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "zuvo/platform/ThreadGuard.h"
+
 WindowWorkers::WindowWorkers() : shared_(std::make_shared<Shared>()) {}
 
 WindowWorkers::~WindowWorkers() { WaitUntilAtMost(0); }
@@ -12,7 +14,7 @@ void WindowWorkers::Start(std::function<void()> work) {
     ++shared_->running;
   }
   std::thread([shared = shared_, work = std::move(work)]() mutable {
-    work();
+    RunGuarded("window worker", work);
     work = nullptr;  // what the work captured goes before the owner may go
     std::lock_guard<std::mutex> lock(shared->mutex);
     --shared->running;

@@ -13,6 +13,7 @@
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/Http.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 // What the task's threads share. The task thread asks for the head, plans or loads the
 // ranges and runs one connection thread per unfinished range; each connection alone writes
@@ -313,7 +314,9 @@ void FetchRanges(RunningDownload* run) {
 
   std::vector<std::thread> connections;
   for (size_t i = 0; i < run->ranges.size(); ++i) {
-    if (!RangeComplete(run->ranges[i])) connections.emplace_back(FetchRange, run, i);
+    if (!RangeComplete(run->ranges[i])) {
+      connections.emplace_back([run, i] { RunGuarded("download connection", [&] { FetchRange(run, i); }); });
+    }
   }
   for (std::thread& connection : connections) connection.join();
 }
@@ -400,7 +403,7 @@ bool DownloadEngine::Start(const DownloadTask& task, bool resume) {
     std::lock_guard<std::mutex> hold(speedLock_);
     speed_.Reset();
   }
-  run->worker = std::thread(RunTask, run.get());
+  run->worker = std::thread([task = run.get()] { RunGuarded("download", [&] { RunTask(task); }); });
   running_ = std::move(run);
   return true;
 }

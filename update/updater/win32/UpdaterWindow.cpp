@@ -12,6 +12,7 @@
 #include "update/updater/win32/resource.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -279,8 +280,11 @@ void UpdaterWindow::Unpack() {
   const std::string command = "\"" + folder + "\\7z.exe\" x -y \"" + PackagePath() + "\"";
   JobPoster poster = jobs_.Poster();
   unpacker_ = std::thread([this, poster, command, folder, package = PackagePath(), digest = options_.packageSha256] {
-    const int exitCode =
-        !digest.empty() && FileSha256Hex(package) != digest ? kPackageDigestMismatch : RunHiddenAndWait(command, folder);
+    int exitCode = kNotStarted;  // also when the check or the start throws
+    RunGuarded("unpack", [&] {
+      exitCode = !digest.empty() && FileSha256Hex(package) != digest ? kPackageDigestMismatch
+                                                                     : RunHiddenAndWait(command, folder);
+    });
     poster.Post([this, exitCode] { AfterUnpack(exitCode); });
   });
 }
