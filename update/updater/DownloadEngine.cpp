@@ -25,8 +25,8 @@ struct RunningDownload {
   HttpCancellation cancellation;       // every request of the task
   HttpCancellation rangeCancellation;  // the range requests, also when ranges turn out of no use
   std::atomic<bool> stopping{false};
-  std::mutex waitLock;
-  std::condition_variable wake;  // ends a pause between attempts at once
+  Mutex waitLock;                     // held while a flag the waits look at is set
+  std::condition_variable_any wake;  // ends a pause between attempts at once
 
   int64_t size = -1;  // -1 while unknown
   int64_t sizeReported = -1;
@@ -105,7 +105,7 @@ bool Abandoned(const RunningDownload* run) {
 // Sets `flag` and wakes the connections that wait for their next attempt.
 void Signal(RunningDownload* run, const std::function<void()>& flag) {
   {
-    std::lock_guard<std::mutex> hold(run->waitLock);
+    MutexLock hold(run->waitLock);
     flag();
   }
   run->wake.notify_all();
@@ -129,8 +129,8 @@ Answer GiveUpRanges(RunningDownload* run) {
 bool MayRetry(RunningDownload* run, int failures) {
   const int retries = run->task.settings.retries;
   if (Abandoned(run) || (retries > 0 && failures > retries)) return false;
-  std::unique_lock<std::mutex> hold(run->waitLock);
-  run->wake.wait_for(hold, std::chrono::milliseconds(run->task.settings.retryDelayMs),
+  MutexLock hold(run->waitLock);
+  run->wake.wait_for(run->waitLock, std::chrono::milliseconds(run->task.settings.retryDelayMs),
                      [run] { return Abandoned(run); });
   return !Abandoned(run);
 }
@@ -375,7 +375,7 @@ void RunTask(RunningDownload* run) {
 // Ends the task's threads; the caller owns the ranges afterwards.
 void EndThreads(RunningDownload* run) {
   {
-    std::lock_guard<std::mutex> hold(run->waitLock);
+    MutexLock hold(run->waitLock);
     run->stopping = true;
   }
   run->wake.notify_all();
@@ -400,7 +400,7 @@ bool DownloadEngine::Start(const DownloadTask& task, bool resume) {
     RemoveFile(task.targetPath);
   }
   {
-    std::lock_guard<std::mutex> hold(speedLock_);
+    MutexLock hold(speedLock_);
     speed_.Reset();
   }
   run->worker = std::thread([task = run.get()] { RunGuarded("download", [&] { RunTask(task); }); });
@@ -442,6 +442,6 @@ int64_t DownloadEngine::BytesDone() const { return running_ ? running_->done.loa
 
 int64_t DownloadEngine::TaskSpeed() {
   if (!running_) return 0;
-  std::lock_guard<std::mutex> hold(speedLock_);
+  MutexLock hold(speedLock_);
   return speed_.Sample(SteadyMilliseconds(), running_->done);
 }

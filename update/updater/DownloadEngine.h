@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "update/updater/UpdateFigures.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct DownloadSettings {
   int64_t smallestRangeBytes = 4096;  // a range is never cut smaller for a connection of its own
@@ -85,6 +85,6 @@ class DownloadEngine {
   bool Start(const DownloadTask& task, bool resume);
 
   std::shared_ptr<RunningDownload> running_;
-  std::mutex speedLock_;
-  SpeedMeter speed_;
+  Mutex speedLock_;
+  SpeedMeter speed_ ZUVO_GUARDED_BY(speedLock_);
 };
