@@ -9,6 +9,8 @@
 #include "engine/EngineTestSupport.h"
 #include "engine/FakeRobotClient.h"
 #include "engine/RobotEngine.h"
+#include "engine/SendQueue.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -66,6 +68,23 @@ TEST(EngineConcurrency, DispatchQueueSendAndToggleTogether) {
         << sent.text;
   }
   for (const LogRow& row : log.Rows()) EXPECT_FALSE(row.content.empty());
+}
+
+// A send cycle that throws (out of memory, say) ends the send thread, not the robot, and one
+// line says so.
+TEST(EngineConcurrency, AThrowingSendCycleEndsOnlyItsThread) {
+  std::vector<std::string> lines;  // written on the worker, read once Stop has joined it
+  SetThreadFailureSink([&](const std::string& line) { lines.push_back(line); });
+  std::atomic<bool> cycled{false};
+  SendWorker worker;
+  worker.Start([&](SendWorker&) {
+    cycled = true;
+    throw std::bad_alloc();
+  });
+  while (!cycled) std::this_thread::yield();
+  worker.Stop();
+  SetThreadFailureSink(nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"thread send ended by exception: std::bad_alloc"});
 }
 
 }  // namespace

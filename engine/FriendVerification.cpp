@@ -1,5 +1,7 @@
 #include "engine/FriendVerification.h"
 
+#include "zuvo/platform/ThreadGuard.h"
+
 FriendListRefresher::~FriendListRefresher() {
   std::thread finished;
   {
@@ -39,7 +41,7 @@ void FriendListRefresher::Run() {
       }
       pending_ = false;
     }
-    if (refresh_) refresh_();
+    if (refresh_) RunGuarded("friend list refresh", refresh_);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "zuvo/platform/ThreadGuard.h"
+
 void SendQueue::Append(OutgoingMessage item) {
   MutexLock lock(mutex_);
   items_.push_back(std::move(item));
@@ -44,7 +46,9 @@ void SendWorker::Start(std::function<void(SendWorker& worker)> cycle) {
   if (thread_.joinable()) return;
   stopRequested_ = false;
   thread_ = std::thread([this, cycle = std::move(cycle)] {
-    while (!stopRequested_.load()) cycle(*this);
+    RunGuarded("send", [&] {
+      while (!stopRequested_.load()) cycle(*this);
+    });
   });
 }
 

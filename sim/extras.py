@@ -1,5 +1,7 @@
 """The encyclopedia site and the update endpoint with its package."""
 
+import email.utils
+import hashlib
 import html
 import io
 import re
@@ -87,21 +89,32 @@ def get_new(st, req):
 def package(st, req):
     with st.lock:
         body = st.update["package"] or default_package()
-        rate = st.update["rate"]
+        update = dict(st.update)
     size = len(body)
-    headers = [("Accept-Ranges", "bytes"), ("Last-Modified", "Mon, 01 Jun 2015 08:00:00 GMT"),
-               ("ETag", "\"%x\"" % size)]
+    # Validators of this very content: another package of the same size has another ETag.
+    etag = "\"%s\"" % hashlib.sha256(body).hexdigest()[:16]
+    modified = (email.utils.formatdate(update["modified"], usegmt=True) if update["modified"]
+                else "Mon, 01 Jun 2015 08:00:00 GMT")
+    headers = [("Accept-Ranges", "bytes"), ("Last-Modified", modified), ("ETag", etag)]
+    if req.method == "HEAD" and update["head"] == "zero":
+        return Response(b"", content_type="application/zip", headers=headers)
+    if req.method == "HEAD" and update["head"] is not None:
+        return Response(b"", status=update["head"], headers=[("Allow", "GET")])
+    whole = Response(body, content_type="application/zip", headers=headers, rate=update["rate"],
+                     length=update["length"])
     m = re.fullmatch(r"bytes=(\d*)-(\d*)", req.headers.get("Range", "").strip())
-    if m and (m.group(1) or m.group(2)):
-        if m.group(1):
-            start = int(m.group(1))
-            end = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
-        else:
-            start, end = max(size - int(m.group(2)), 0), size - 1
-        if start >= size or start > end:
-            return Response(b"", status=416, content_type="application/zip",
-                            headers=[("Content-Range", "bytes */%d" % size)])
-        return Response(body[start:end + 1], status=206, content_type="application/zip",
-                        headers=headers + [("Content-Range", "bytes %d-%d/%d" % (start, end, size))],
-                        rate=rate)
-    return Response(body, content_type="application/zip", headers=headers, rate=rate)
+    if_range = req.headers.get("If-Range")
+    if not m or not (m.group(1) or m.group(2)) or update["ranges"] == "ignored" \
+            or (if_range is not None and if_range not in (etag, modified)):
+        return whole
+    if m.group(1):
+        start = int(m.group(1))
+        end = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
+    else:
+        start, end = max(size - int(m.group(2)), 0), size - 1
+    if start >= size or start > end:
+        return Response(b"", status=416, content_type="application/zip",
+                        headers=[("Content-Range", "bytes */%d" % size)])
+    return Response(body[start:end + 1], status=206, content_type="application/zip",
+                    headers=headers + [("Content-Range", "bytes %d-%d/%d" % (start, end, size))],
+                    rate=update["rate"])

@@ -16,12 +16,13 @@ DEFAULT_FONT = {"size": 10, "color": "000000", "style": [0, 0, 0], "name": "å®‹ä
 
 class Response:
     def __init__(self, body=b"", status=200, content_type="text/plain; charset=utf-8",
-                 headers=None, rate=0):
+                 headers=None, rate=0, length=None):
         self.body = body if isinstance(body, bytes) else body.encode("utf-8")
         self.status = status
         self.content_type = content_type
         self.headers = headers or []
         self.rate = rate          # bytes per second; 0 sends at once
+        self.length = length      # the Content-Length claimed when not the body's own
 
 
 def js(text):

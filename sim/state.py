@@ -102,7 +102,8 @@ class State:
             self.faults = {}          # path -> list of fault dicts
             self.encyclopedia = {}    # word -> entry
             self.update = {"version": "V2.0.83", "message": "", "raw": None,
-                           "package": None, "rate": 0}
+                           "package": None, "rate": 0, "modified": 0.0,
+                           "head": None, "ranges": "honoured", "length": None}
             self.counter = 20000 + secrets.randbelow(10000)
             self.logout_poll_retcode = 103   # polls of a session ended by logout2 or offline
             self.releases += 1               # held replies go out

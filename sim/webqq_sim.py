@@ -351,8 +351,22 @@ def c_update(st, body):
                 update["package"] = base64.b64decode(body["package_base64"], validate=True)
             except (ValueError, TypeError):
                 raise SimError("package_base64 is not base64") from None
+            update["modified"] = time.time()
         if package_file is not None:
             update["package"] = package_file
+            update["modified"] = time.time()
+        # How the package's server misbehaves; null undoes each.
+        if "head" in body:
+            head = body["head"]
+            if not (head is None or head == "zero" or (isinstance(head, int) and 100 <= head <= 599)):
+                raise SimError("head must be null, \"zero\" or a status")
+            update["head"] = head
+        if "ranges" in body:
+            if body["ranges"] not in ("honoured", "ignored"):
+                raise SimError("ranges must be \"honoured\" or \"ignored\"")
+            update["ranges"] = body["ranges"]
+        if "length" in body:
+            update["length"] = None if body["length"] is None else max(0, int_field(body, "length"))
     return {"ok": True}
 
 
@@ -511,13 +525,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def reply(self, response, cut=False):
         try:
+            length = len(response.body) if response.length is None else response.length
+            # A body that is not as long as it was said to be can only end with the connection.
+            close = cut or (length != len(response.body) and self.command != "HEAD")
             self.send_response(response.status)
             self.send_header("Content-Type", response.content_type)
-            self.send_header("Content-Length", str(len(response.body)))
+            self.send_header("Content-Length", str(length))
             self.send_header("Cache-Control", "no-cache")
             for name, value in response.headers:
                 self.send_header(name, value)
-            if cut:
+            if close:
                 self.send_header("Connection", "close")
             self.end_headers()
             if self.command == "HEAD":
@@ -532,7 +549,7 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.wfile.write(body)
             self.wfile.flush()
-            if cut:
+            if close:
                 self.hang_up()
         except (BrokenPipeError, ConnectionResetError, socket.timeout, OSError):
             self.close_connection = True

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include "zuvo/platform/ThreadGuard.h"
+
 namespace {
 
 struct WorkerStart {
@@ -12,7 +14,7 @@ struct WorkerStart {
 
 unsigned __stdcall RunWorker(void* parameter) {
   auto* start = static_cast<WorkerStart*>(parameter);
-  start->work();
+  RunGuarded("window worker", start->work);
   start->work = nullptr;  // what the work captured goes before the owner may go
   std::function<void()> finished = std::move(start->finished);
   delete start;

@@ -24,6 +24,7 @@
 #include "webqq/transport/HttpTransport.h"
 #include "webqq/transport/TextCodec.h"
 #include "zuvo/platform/Clock.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void WebQQClient::StartPolling() {
     chain.finished = std::make_shared<std::atomic<bool>>(false);
     chain.cancellation = generation->cancellation;
     chain.thread = std::thread([this, fixed, finished = chain.finished] {
-      RunPollChain(fixed);
+      RunGuarded("poll", [&] { RunPollChain(fixed); });
       *finished = true;
     });
     chains_.push_back(std::move(chain));

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <thread>
 
+#include "zuvo/platform/ThreadGuard.h"
+
 namespace {
 
 Mutex gWriteMutex;  // one line at a time on both streams
@@ -42,7 +44,7 @@ void InstallStopSignals() { InstallTerminalStopHandler(MarkStopRequested); }
 bool StopRequested() { return gStopRequested; }
 
 void InputLines::Start() {
-  std::thread([this] { ReadAll(); }).detach();
+  std::thread([this] { RunGuarded("console input", [this] { ReadAll(); }); }).detach();
 }
 
 void InputLines::ReadAll() {

@@ -17,6 +17,7 @@
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Process.h"
 #include "zuvo/platform/Text.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   InstallStopSignals();
+  // A thread ended by what it threw says so among the other errors, in the terminal's encoding.
+  SetThreadFailureSink([](const std::string& line) { WriteErrorLine(line); });
   // The reader thread may still be blocked in a read at the end, so it outlives main.
   static InputLines input;
   input.Start();

@@ -18,6 +18,7 @@
 #include "ui/WaitedJob.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 const char kLoginWindowTitle[] = "Zuvo机器人";
 const char kAccountPlaceholder[] = "请输入QQ号码";
@@ -600,7 +601,7 @@ void LoginWindow::StartLogin() {
   request.choices.autoLogin = IsChecked(Control(IDC_LOGIN_AUTO_LOGIN));
   dropDown_.Hide();
   loginFinished_ = false;
-  loginThread_ = std::thread([this, request] { RunLogin(request); });
+  loginThread_ = std::thread([this, request] { RunGuarded("login", [&] { RunLogin(request); }); });
 }
 
 // Login worker.

@@ -1,4 +1,5 @@
 import base64
+import http.client
 import io
 import json
 import os
@@ -119,6 +120,45 @@ class SiteTest(SimTest):
         part = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-"})
         self.assertEqual((part.status, part.body), (206, data[100:]))
         self.assertEqual(dict(part.headers)["Content-Range"], "bytes 100-%d/%d" % (len(data) - 1, len(data)))
+
+    def test_update_package_validators_follow_the_content(self):
+        first, second = b"PK" + bytes(range(256)) * 40, b"PK" + bytes(reversed(range(256))) * 40
+        self.sim.control("update", {"package_base64": base64.b64encode(first).decode()})
+        etag = dict(self.sim.request("HEAD", "/update/zuvo.zip").headers)["ETag"]
+        self.sim.control("update", {"package_base64": base64.b64encode(second).decode()})
+        changed = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-", "If-Range": etag})
+        self.assertEqual((changed.status, changed.body), (200, second), "a package of the same size is another one")
+        etag = dict(changed.headers)["ETag"]
+        same = self.sim.request("GET", "/update/zuvo.zip", headers={"Range": "bytes=100-", "If-Range": etag})
+        self.assertEqual((same.status, same.body), (206, second[100:]))
+
+    def test_update_package_server_faults(self):
+        data = b"PK" + bytes(range(256)) * 40
+        self.sim.control("update", {"package_base64": base64.b64encode(data).decode()})
+        # (options, method, Range, status, Content-Length said, body: a longer length said ends with the connection)
+        cases = [
+            ({"head": 405}, "HEAD", None, 405, "0", b""),
+            ({"head": 405}, "GET", None, 200, str(len(data)), data),
+            ({"head": "zero"}, "HEAD", None, 200, "0", b""),
+            ({"head": "zero"}, "GET", "bytes=2-", 206, str(len(data) - 2), data[2:]),
+            ({"ranges": "ignored"}, "GET", "bytes=2-", 200, str(len(data)), data),
+            ({"length": 10 ** 15}, "HEAD", None, 200, str(10 ** 15), b""),
+            ({"length": 10 ** 15}, "GET", None, 200, str(10 ** 15), data),
+        ]
+        for options, method, byte_range, status, length, body in cases:
+            with self.subTest(options=options, method=method, range=byte_range):
+                self.sim.control("update", dict({"head": None, "ranges": "honoured", "length": None}, **options))
+                conn = http.client.HTTPConnection("127.0.0.1", self.sim.port, timeout=10)
+                try:
+                    conn.request(method, "/update/zuvo.zip", headers={"Range": byte_range} if byte_range else {})
+                    answer = conn.getresponse()
+                    self.assertEqual((answer.status, answer.getheader("Content-Length")), (status, length))
+                    got = b""
+                    while chunk := answer.read(4096):
+                        got += chunk
+                    self.assertEqual(got, body)
+                finally:
+                    conn.close()
 
     def test_update_package_from_a_file(self):
         with tempfile.TemporaryDirectory() as folder:

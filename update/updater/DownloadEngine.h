@@ -1,18 +1,20 @@
 // Our download engine: one task at a time, fetched over several connections that each ask
 // the server for a byte range of their own and write it into the target file at its place.
 // A pause ends the connections and leaves a small state file beside the target; a resume,
-// also by an engine of a later run of the program, goes on from it. A server that does not
-// answer ranges is fetched over one connection; a package whose address or size changed since
-// the pause is fetched again from its start.
+// also by an engine of a later run of the program, goes on from it. A server that refuses the
+// head request, names no usable size or does not keep to ranges is asked for the whole body
+// with one plain GET, whose own answer names the size. A package whose address, size or
+// validator (ETag, Last-Modified) changed since the pause is fetched again from its start. A
+// task that cannot end well says why with a failure event instead of asking for ever.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "update/updater/UpdateFigures.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct DownloadSettings {
   int64_t smallestRangeBytes = 4096;  // a range is never cut smaller for a connection of its own
@@ -26,7 +28,20 @@ struct DownloadSettings {
 enum DownloadEvent {
   kDownloadSizeKnown = 3,  // value: the package's size in bytes
   kDownloadFinished = 4,   // value: 0; the whole package is in the file
+  kDownloadFailed = 5,     // value: a DownloadFailure; the task has ended and will not go on
 };
+
+enum DownloadFailure {
+  kDownloadRefused = 1,     // the server answered the package's address with an error
+  kDownloadTooLarge = 2,    // the server names a size beyond kMostPackageBytes, or sends more
+  kDownloadEmpty = 3,       // the server's package has no bytes
+  kDownloadNotWritten = 4,  // the target file could not be made or written
+  kDownloadGaveUp = 5,      // the task's retries are spent without the package
+};
+
+// No package of ours is larger: the archiver unpacks at most 256 MiB in all, and a zip of
+// stored entries is that plus its headers (1,000 entries at most).
+constexpr int64_t kMostPackageBytes = int64_t(257) << 20;
 
 struct DownloadTask {
   std::string url;
@@ -70,6 +85,6 @@ class DownloadEngine {
   bool Start(const DownloadTask& task, bool resume);
 
   std::shared_ptr<RunningDownload> running_;
-  std::mutex speedLock_;
-  SpeedMeter speed_;
+  Mutex speedLock_;
+  SpeedMeter speed_ ZUVO_GUARDED_BY(speedLock_);
 };

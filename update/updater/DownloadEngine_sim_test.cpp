@@ -45,6 +45,7 @@ struct EventLog {
   std::atomic<int> sizeEvents{0};
   std::atomic<bool> finished{false};
   std::atomic<bool> sizeBeforeFinish{true};
+  std::atomic<int> failure{0};  // the failure event's value; 0 while none came
 };
 
 class DownloadEngineTest : public ::testing::Test {
@@ -69,6 +70,8 @@ class DownloadEngineTest : public ::testing::Test {
       } else if (event == kDownloadFinished) {
         if (log->sizeEvents == 0) log->sizeBeforeFinish = false;
         log->finished = true;
+      } else if (event == kDownloadFailed) {
+        log->failure = int(value);
       }
     };
     return task;
@@ -158,27 +161,96 @@ TEST_F(DownloadEngineTest, ResumeGoesOnWithTheSameBytesAlsoInANewEngine) {
   const std::vector<std::string> asked = RangesAsked(since);
   EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), expected) << "only what was missing, once";
   EXPECT_EQ(asked.size(), expected.size());
+  // Each asks on condition that the package is still the one of the pause.
+  RawHttpRequest head;
+  head.method = "HEAD";
+  head.url = task.url;
+  RawHttpResponse answer;
+  ASSERT_TRUE(PerformRawHttpRequest(head, &answer));
+  const size_t etagAt = answer.headers.find("ETag: ");
+  ASSERT_NE(etagAt, std::string::npos);
+  const std::string etag = answer.headers.substr(etagAt + 6, answer.headers.find("\r\n", etagAt) - etagAt - 6);
+  for (const auto& request : SimGet("/__sim/requests?path=/update/zuvo.zip&since=" + std::to_string(since))) {
+    if (request["method"] == "GET") {
+      EXPECT_EQ(request["headers"].value("If-Range", ""), etag);
+    }
+  }
 }
 
+// Another package, also one of the same size, is never resumed into the bytes of the first.
 TEST_F(DownloadEngineTest, PackageChangedSincePauseIsFetchedAgainFromItsStart) {
-  ASSERT_TRUE(SimServePackage(Package(300000, 3), 60000));
-  EventLog log;
-  DownloadTask task = Task(&log);
-  task.settings.connections = 2;
-  DownloadEngine engine;
-  ASSERT_TRUE(engine.AddTask(task));
-  PauseMidway(&engine, task, 300000);
+  const std::string changedPackages[] = {Package(250000, 4), Package(300000, 7)};
+  for (const std::string& changed : changedPackages) {
+    SCOPED_TRACE(changed.size());
+    ASSERT_TRUE(SimServePackage(Package(300000, 3), 60000));
+    EventLog log;
+    DownloadTask task = Task(&log);
+    task.settings.connections = 2;
+    DownloadEngine engine;
+    ASSERT_TRUE(engine.AddTask(task));
+    PauseMidway(&engine, task, 300000);
 
-  const std::string changed = Package(250000, 4);
-  ASSERT_TRUE(SimServePackage(changed, 0));
-  const int64_t since = LastRequestSeq();
-  ASSERT_TRUE(engine.ResumeTask(task));
-  ASSERT_TRUE(WaitUntil([&] { return log.finished.load(); }));
-  EXPECT_EQ(log.size, 250000);
-  EXPECT_TRUE(Downloaded() == changed);
-  const std::vector<std::string> asked = RangesAsked(since);
-  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
-            (std::set<std::string>{"bytes=0-124999", "bytes=125000-249999"}));
+    ASSERT_TRUE(SimServePackage(changed, 0));
+    const int64_t since = LastRequestSeq();
+    ASSERT_TRUE(engine.ResumeTask(task));
+    ASSERT_TRUE(WaitUntil([&] { return log.finished.load(); }));
+    EXPECT_EQ(log.size, int64_t(changed.size()));
+    EXPECT_TRUE(Downloaded() == changed);
+    const std::string half = std::to_string(changed.size() / 2);
+    const std::vector<std::string> asked = RangesAsked(since);
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+              (std::set<std::string>{"bytes=0-" + std::to_string(changed.size() / 2 - 1),
+                                     "bytes=" + half + "-" + std::to_string(changed.size() - 1)}));
+  }
+}
+
+// Servers as they are found: each either gives the package in a few requests, or the task
+// ends with a failure the window can show, instead of asking again and again or going silent.
+TEST_F(DownloadEngineTest, HostileServersGiveThePackageOrAFailure) {
+  struct Case {
+    const char* what;
+    const char* serverFaults;  // for /__sim/update
+    const char* path;          // of the package's address
+    int failure;               // 0: the package arrives whole
+  };
+  const Case cases[] = {
+      {"HEAD refused", R"({"head":405})", "/update/zuvo.zip", 0},
+      {"HEAD says the package is empty", R"({"head":"zero"})", "/update/zuvo.zip", 0},
+      {"ranges advertised but ignored", R"({"ranges":"ignored"})", "/update/zuvo.zip", 0},
+      {"a length beyond any package", R"({"length":1000000000000000})", "/update/zuvo.zip", kDownloadTooLarge},
+      {"an empty package", R"({"length":0})", "/update/zuvo.zip", kDownloadEmpty},
+      {"no package at the address", "{}", "/update/none.zip", kDownloadRefused},
+  };
+  const std::string package = Package(100000, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimPost("/__sim/reset", "{}");
+    ASSERT_TRUE(SimServePackage(package));
+    ASSERT_NE(SimPost("/__sim/update", c.serverFaults).find("\"ok\""), std::string::npos);
+    EventLog log;
+    DownloadEngine engine;
+    DownloadTask task = Task(&log, SimBaseUrl() + c.path);
+    task.settings.connections = 4;
+    ASSERT_TRUE(engine.AddTask(task));
+    if (!WaitUntil([&] { return log.finished || log.failure != 0; })) {
+      ADD_FAILURE() << "neither the package nor a failure";
+      continue;
+    }
+    EXPECT_EQ(log.failure, c.failure);
+    EXPECT_EQ(log.finished, c.failure == 0);
+    if (c.failure == 0) {
+      EXPECT_TRUE(Downloaded() == package);
+      EXPECT_EQ(log.size, int64_t(package.size()));
+    } else {
+      EXPECT_LE(FileSize(task.targetPath), 0) << "nothing kept of a package that failed";
+    }
+    int heads = 0, gets = 0;
+    for (const auto& request : SimGet("/__sim/requests?path=" + std::string(c.path)))
+      ++(request["method"] == "HEAD" ? heads : gets);
+    EXPECT_EQ(heads, 1);
+    EXPECT_LE(gets, task.settings.connections + 1) << "ranges, then at most one plain GET";
+    EXPECT_FALSE(engine.StopTask()) << "an ended task leaves no state";
+  }
 }
 
 TEST_F(DownloadEngineTest, ServerWithoutRangesIsFetchedOverOneConnection) {

@@ -52,6 +52,7 @@ std::string SavedDownloadPath(std::string_view packagePath) { return std::string
 
 std::string FormatSavedDownload(const SavedDownload& saved) {
   std::string text = std::string(kStateHeading) + "\r\nurl " + saved.url + "\r\nsize " + std::to_string(saved.size) + "\r\n";
+  if (!saved.validator.empty()) text += "validator " + saved.validator + "\r\n";
   for (const ByteRange& range : saved.ranges) {
     text += "range " + std::to_string(range.start) + " " + std::to_string(range.end) + " " +
             std::to_string(range.done) + "\r\n";
@@ -72,6 +73,8 @@ bool ParseSavedDownload(std::string_view text, SavedDownload* saved) {
       headed = true;
     } else if (line.compare(0, 4, "url ") == 0) {
       parsed.url = line.substr(4);
+    } else if (line.compare(0, 10, "validator ") == 0) {  // absent in what older versions wrote
+      parsed.validator = line.substr(10);
     } else {
       std::istringstream fields(line);
       std::string key;

@@ -30,6 +30,7 @@ bool RangeComplete(const ByteRange& range);
 struct SavedDownload {
   std::string url;
   int64_t size = 0;
+  std::string validator;  // the package's ETag or Last-Modified; empty when the server named none
   std::vector<ByteRange> ranges;
 };
 

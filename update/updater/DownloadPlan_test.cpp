@@ -33,12 +33,14 @@ TEST(PlanRanges, CutsThePackageIntoAdjacentRangesNoneTooSmall) {
 }
 
 TEST(SavedDownload, RoundTripsAndRefusesStatesThatCannotBeTrusted) {
-  const SavedDownload saved{"http://127.0.0.1:8080/update/zuvo.zip", 300, {{0, 100, 100}, {100, 200, 7}, {200, 300, 0}}};
+  const SavedDownload saved{"http://127.0.0.1:8080/update/zuvo.zip", 300, "Mon, 01 Jun 2015 08:00:00 GMT",
+                            {{0, 100, 100}, {100, 200, 7}, {200, 300, 0}}};
   const std::string text = FormatSavedDownload(saved);
   SavedDownload read;
   ASSERT_TRUE(ParseSavedDownload(text, &read));
   EXPECT_EQ(read.url, saved.url);
   EXPECT_EQ(read.size, 300);
+  EXPECT_EQ(read.validator, saved.validator);
   ASSERT_EQ(read.ranges.size(), 3u);
   EXPECT_EQ(read.ranges[1].start, 100);
   EXPECT_EQ(read.ranges[1].end, 200);
@@ -66,7 +68,9 @@ TEST(SavedDownload, RoundTripsAndRefusesStatesThatCannotBeTrusted) {
       "ranges 0 300 0\r\n",
   };
   for (const char* ranges : badRanges) EXPECT_FALSE(ParseSavedDownload(head + ranges, &read)) << ranges;
+  // What a pause wrote before packages had validators still reads, with none.
   EXPECT_TRUE(ParseSavedDownload(head + "range 0 300 300\r\n", &read));
+  EXPECT_EQ(read.validator, "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ui/WideText.h"
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Process.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -89,10 +90,13 @@ void CheckOnce(const CheckSettings& settings) {
 
 DWORD WINAPI CheckUntilTheProcessEnds(void* parameter) {
   const auto* settings = static_cast<const CheckSettings*>(parameter);
-  for (;;) {
-    CheckOnce(*settings);
-    Sleep(settings->intervalMs);
-  }
+  RunGuarded("update check", [&] {
+    for (;;) {
+      CheckOnce(*settings);
+      Sleep(settings->intervalMs);
+    }
+  });
+  return 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "update/updater/win32/resource.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
+#include "zuvo/platform/ThreadGuard.h"
 
 namespace {
 
@@ -55,6 +56,25 @@ std::string UnpackFailureText(int exitCode) {
   }
   const char* package = exitCode == kPackageDigestMismatch ? "更新包已删除" : "更新包保留为 zuvo.zip";
   return reason + "，更新没有完成，原来的文件都没有改动。\r\n" + package + "，程序将照旧启动。";
+}
+
+// Why the download failed, by the engine's failure, in a line that fits the size label.
+std::string DownloadFailureText(int failure) {
+  struct Reason {
+    int failure;
+    const char* text;
+  };
+  static const Reason kReasons[] = {
+      {kDownloadRefused, "服务器拒绝下载更新包"},
+      {kDownloadTooLarge, "更新包大小超出限制"},
+      {kDownloadEmpty, "更新包是空的"},
+      {kDownloadNotWritten, "无法写入更新包文件"},
+      {kDownloadGaveUp, "无法连接更新服务器"},
+  };
+  for (const Reason& known : kReasons) {
+    if (known.failure == failure) return known.text;
+  }
+  return "下载出错";
 }
 
 }  // namespace
@@ -128,6 +148,7 @@ DownloadTask UpdaterWindow::Task() {
   task.onEvent = [this](int event, int64_t value) {
     if (event == kDownloadSizeKnown) totalSize_ = value;
     if (event == kDownloadFinished) finished_ = true;
+    if (event == kDownloadFailed) failure_ = int(value);
   };
   return task;
 }
@@ -135,7 +156,7 @@ DownloadTask UpdaterWindow::Task() {
 // Once the download has finished, the unpacking follows at the next display tick and ends the
 // window itself: a click then (the caption may still say "暂停") changes nothing.
 void UpdaterWindow::UpdateCommand() {
-  if (unpacking_ || (finished_ && !paused_)) return;
+  if (unpacking_ || failed_ || (finished_ && !paused_)) return;
   if (!started_) {
     SetText(IDC_UPDATER_UPDATE, "暂停");
     // A download paused by an earlier run of the updater goes on from its state; without
@@ -165,7 +186,9 @@ void UpdaterWindow::UpdateCommand() {
 void UpdaterWindow::CancelCommand() {
   if (ended_ || unpacking_) return;
   const int position = int(SendMessageW(Control(IDC_UPDATER_BAR), PBM_GETPOS, 0, 0));
-  if (position != 0 && position != 100) {
+  if (failed_) {
+    engine_.CancelTask();  // what a failed download left is of no use
+  } else if (position != 0 && position != 100) {
     asking_ = true;
     const int answer = ShowMessageBox(Handle(), kQuestionTitle, kCancelQuestion, MB_YESNO | MB_ICONQUESTION);
     asking_ = false;
@@ -194,6 +217,7 @@ void UpdaterWindow::StopTimers() {
 void UpdaterWindow::OnTimer(UINT_PTR id) {
   // While the cancel question is open nothing moves on, so that the answer still applies.
   if (paused_ || asking_ || ended_) return;
+  if (failure_ != 0) return ShowFailure(failure_);
   if (id == kProgressTimer) ShowProgress();
   if (id == kDisplayTimer) ShowFigures();
 }
@@ -221,6 +245,17 @@ void UpdaterWindow::ShowFigures() {
   if (!unpacking_ && FileSize(PackagePath()) == total) Unpack();
 }
 
+// The download will not go on: the window says so and why, and offers the update by hand.
+void UpdaterWindow::ShowFailure(int failure) {
+  failed_ = true;
+  StopTimers();
+  SetText(IDC_UPDATER_PROGRESS_LABEL, "下载失败");
+  SetText(IDC_UPDATER_SIZE_LABEL, DownloadFailureText(failure));
+  SetText(IDC_UPDATER_SPEED_LABEL, "");
+  SetText(IDC_UPDATER_TIME_LABEL, "可点击“手动更新”");
+  EnableWindow(Control(IDC_UPDATER_UPDATE), FALSE);
+}
+
 // The archiver runs on a worker, so that the window keeps painting while it works.
 void UpdaterWindow::Unpack() {
   unpacking_ = true;
@@ -245,8 +280,11 @@ void UpdaterWindow::Unpack() {
   const std::string command = "\"" + folder + "\\7z.exe\" x -y \"" + PackagePath() + "\"";
   JobPoster poster = jobs_.Poster();
   unpacker_ = std::thread([this, poster, command, folder, package = PackagePath(), digest = options_.packageSha256] {
-    const int exitCode =
-        !digest.empty() && FileSha256Hex(package) != digest ? kPackageDigestMismatch : RunHiddenAndWait(command, folder);
+    int exitCode = kNotStarted;  // also when the check or the start throws
+    RunGuarded("unpack", [&] {
+      exitCode = !digest.empty() && FileSha256Hex(package) != digest ? kPackageDigestMismatch
+                                                                     : RunHiddenAndWait(command, folder);
+    });
     poster.Post([this, exitCode] { AfterUnpack(exitCode); });
   });
 }

@@ -1,7 +1,8 @@
 // "Zuvo更新程序": downloads the update package with the download engine, showing progress,
 // size, speed and remaining time; pauses and resumes; asks before a cancel throws away a
 // download under way; unpacks the package with the run directory's "7z.exe" and starts the
-// program named on the command line; a package that does not have the digest the offer named
+// program named on the command line; a download that fails says why and leaves the manual
+// update and cancel; a package that does not have the digest the offer named
 // is deleted and not unpacked; when that check or the archiver fails (it then changes nothing),
 // says why in a box and starts the program all the same. The program's only
 // window.
@@ -56,6 +57,7 @@ class UpdaterWindow : public WindowBase {
   void StopTimers();
   void ShowProgress();
   void ShowFigures();
+  void ShowFailure(int failure);
   void Unpack();
   void AfterUnpack(int archiverExitCode);
   void End();
@@ -64,6 +66,8 @@ class UpdaterWindow : public WindowBase {
   UpdaterOptions options_;
   std::atomic<int64_t> totalSize_{0};  // 0 until the engine names it
   std::atomic<bool> finished_{false};
+  std::atomic<int> failure_{0};  // the engine's DownloadFailure; 0 while none
+  bool failed_ = false;          // the failure is shown: only the manual update and cancel are left
   bool paused_ = false;
   bool started_ = false;
   bool asking_ = false;     // the cancel question is open

@@ -326,6 +326,22 @@ TEST_F(UpdaterWindowTest, ManualButtonOpensThePackageAddressAndEnds) {
   EXPECT_TRUE(window.Ended());
 }
 
+// A server that names a size no package can have: the window says that the download failed
+// and why, and still offers the update by hand.
+TEST_F(UpdaterWindowTest, AFailedDownloadIsShownAndTheManualUpdateStaysOffered) {
+  ASSERT_TRUE(SimServePackage(Package(20000), 0));
+  ASSERT_NE(SimPost("/__sim/update", R"({"length":1000000000000000})").find("\"ok\""), std::string::npos);
+  UpdaterWindow& window = Open(Options());
+  ASSERT_TRUE(PumpUntil([&] { return Text(IDC_UPDATER_PROGRESS_LABEL) == "下载失败"; }));
+  EXPECT_EQ(Text(IDC_UPDATER_SIZE_LABEL), "更新包大小超出限制");
+  EXPECT_EQ(Text(IDC_UPDATER_TIME_LABEL), "可点击“手动更新”");
+  EXPECT_FALSE(IsWindowEnabled(window.Control(IDC_UPDATER_UPDATE)));
+  EXPECT_FALSE(window.Ended());
+  Click(IDC_UPDATER_MANUAL);
+  EXPECT_EQ(opened_, SimBaseUrl() + "/update/zuvo.zip");
+  EXPECT_TRUE(window.Ended());
+}
+
 // Waits for a process handle with a deadline that only stops a hung test.
 bool Ended(HANDLE process) { return WaitForSingleObject(process, kHungTestMs) == WAIT_OBJECT_0; }
 
