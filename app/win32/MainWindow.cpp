@@ -175,12 +175,8 @@ bool MainWindow::Open(const LoadedContacts& contacts, const std::function<void(c
 RobotHooks MainWindow::WindowHooks() {
   RobotHooks hooks;
   hooks.setStartCaption = [this](const std::string& caption) {
-    // The exit path stops the robot on its worker.
-    if (OnWindowThread(Handle())) {
-      SetWindowTextGbk(Control(IDC_MAIN_START), caption);
-    } else {
-      jobs_.Poster().Post([this, caption] { SetWindowTextGbk(Control(IDC_MAIN_START), caption); });
-    }
+    // The robot's stop and the session's end run on workers.
+    OnWindowThreadLater([this, caption] { SetWindowTextGbk(Control(IDC_MAIN_START), caption); });
   };
   hooks.refreshFriendList = [this] {
     std::vector<FriendEntry> friends;
