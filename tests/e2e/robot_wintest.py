@@ -43,17 +43,12 @@ class RobotWindows(WindowTestCase):
         # The tray menu: 打开主面板 shows the hidden window, 关于 opens the about window, 退出 ends.
         d("post", window=login, message="WM_COMMAND", wparam=LOGIN_MINIMISE)
         self.assertTrue(harness.wait_until(lambda: not shown(), 10))
-        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
-        items = d("popup", pid=robot.pid)["items"]
+        items = robot.tray_menu(login)
         self.assertEqual([i["text"] for i in items if not i["separator"]], ["打开主面板", "关于", "退出"])
-        d("popup", item="打开主面板", pid=robot.pid)
-        self.assertTrue(harness.wait_until(shown, 10))
-        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
-        d("popup", item="关于", pid=robot.pid)
-        about = robot.window("关于")["hwnd"]
-        d("post", window=about, message="WM_CLOSE")
-        d("post", window=login, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
-        d("popup", item="退出", pid=robot.pid)
+        robot.tray_menu(login, "打开主面板", done=shown)
+        robot.tray_menu(login, "关于", done=lambda: robot.try_window("关于", 1))
+        d("post", window=robot.window("关于")["hwnd"], message="WM_CLOSE")
+        robot.tray_menu(login, "退出", done=lambda: robot.process.poll() is not None)
         self.assertEqual(robot.wait_exit(), 0)
 
     def test_login_reaches_the_main_window_and_the_close_box_logs_out(self):

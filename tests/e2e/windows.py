@@ -248,5 +248,21 @@ class Robot:
         self.driver("click", window=login, text=LOGIN_BUTTON)
         return login
 
+    def tray_menu(self, window, item=None, done=lambda: True, attempts=3):
+        """Right-clicks the tray icon of `window` and reads its menu, or chooses `item` in it
+        until `done()` holds. A menu closes when another program takes the foreground (window
+        tests run side by side), so the click is tried again as a user would."""
+        for _ in range(attempts):
+            self.driver("post", window=window, message=TRAY_EVENT, lparam=WM_RBUTTONUP)
+            answer = self.driver.call("popup", pid=self.pid, timeout=10000, **({"item": item} if item else {}))
+            if not answer.get("ok"):
+                continue
+            if item is None:
+                self.driver.call("popup", pid=self.pid, item=None, timeout=5000)
+                return answer["items"]
+            if harness.wait_until(done, 10):
+                return None
+        raise DriverError("the tray menu of %r did not %s" % (window, "open" if item is None else "choose " + item))
+
     def wait_exit(self, seconds=60):
         return self.process.wait(seconds)
