@@ -39,19 +39,51 @@ function(zuvo_wants_test name result)
   endif()
 endfunction()
 
-# zuvo_e2e_command(result SUFFIX): the command that runs the tests/e2e modules named *SUFFIX.py,
-# or, when ZUVO_E2E_CASES is set, only its cases of those modules.
-function(zuvo_e2e_command result suffix)
-  set(cases)
-  foreach(case IN LISTS ZUVO_E2E_CASES)
-    if(case MATCHES "^[a-z_]+${suffix}\\.")
-      list(APPEND cases ${case})
+# zuvo_e2e_commands(result SUFFIX): the tests/e2e modules named *SUFFIX.py as a list of
+# "MODULE=COMMAND" pairs, one per module; when ZUVO_E2E_CASES is set, only its cases and the
+# modules that hold them.
+function(zuvo_e2e_commands result suffix)
+  file(GLOB modules RELATIVE ${PROJECT_SOURCE_DIR}/tests/e2e CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*${suffix}.py)
+  set(pairs)
+  foreach(file IN LISTS modules)
+    string(REGEX REPLACE "\\.py$" "" module ${file})
+    set(cases)
+    foreach(case IN LISTS ZUVO_E2E_CASES)
+      if(case MATCHES "^${module}\\.")
+        list(APPEND cases ${case})
+      endif()
+    endforeach()
+    if(cases)
+      string(REPLACE ";" " " cases "${cases}")
+      list(APPEND pairs "${module}=${cases}")
+    elseif(NOT ZUVO_E2E_CASES)
+      list(APPEND pairs "${module}=${module}")
     endif()
   endforeach()
-  if(cases)
-    set(${result} python3 -m unittest -v ${cases} PARENT_SCOPE)
-  else()
-    set(${result} python3 -m unittest discover -s ${PROJECT_SOURCE_DIR}/tests/e2e -p "*${suffix}.py" -v PARENT_SCOPE)
+  set(${result} ${pairs} PARENT_SCOPE)
+endfunction()
+
+# zuvo_e2e_tests(NAME SUFFIX COST seconds [ENVIRONMENT vars...] [PROPERTIES ...]): one ctest
+# test NAME.MODULE per end-to-end module (see zuvo_e2e_commands), so that the modules run side
+# by side, each with the environment and test properties given and its rough seconds as COST.
+function(zuvo_e2e_tests name suffix)
+  cmake_parse_arguments(ARG "" "COST" "ENVIRONMENT;PROPERTIES" ${ARGN})
+  zuvo_e2e_commands(pairs ${suffix})
+  foreach(pair IN LISTS pairs)
+    string(REGEX MATCH "^[^=]+" module "${pair}")
+    string(REGEX REPLACE "^[^=]+=" "" cases "${pair}")
+    separate_arguments(cases UNIX_COMMAND "${cases}")
+    add_test(NAME ${name}.${module} COMMAND python3 -m unittest -v ${cases}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/e2e)
+    set_tests_properties(${name}.${module} PROPERTIES COST ${ARG_COST} ENVIRONMENT "${ARG_ENVIRONMENT}" ${ARG_PROPERTIES})
+  endforeach()
+endfunction()
+
+# zuvo_test_cost(name seconds): a rough run time, so that a run without timing history (a clean
+# checkout) starts the longest tests first and both test slots stay busy to the end.
+function(zuvo_test_cost name seconds)
+  if(TEST ${name})
+    set_tests_properties(${name} PROPERTIES COST ${seconds})
   endif()
 endfunction()
 
@@ -77,7 +109,7 @@ function(zuvo_library name)
   target_link_libraries(${name} PUBLIC zuvo_options)
 endfunction()
 
-# zuvo_test(name SOURCES... LIBS ...) : one GoogleTest program.
+# zuvo_test(name [COST seconds] SOURCES... LIBS ...) : one GoogleTest program.
 # Natively every case is its own ctest test; under Wine a process start costs about a
 # second, so there the whole program is one test run through the emulator.
 function(zuvo_test name)
@@ -85,12 +117,15 @@ function(zuvo_test name)
   if(NOT wanted)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zuvo_options GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    if(ARG_COST)
+      zuvo_test_cost(${name} ${ARG_COST})
+    endif()
   else()
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
@@ -144,7 +179,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 endif()
 
-# zuvo_sim_test(name SOURCES... LIBS ...) : a test program that talks to the service
+# zuvo_sim_test(name [COST seconds] SOURCES... LIBS ...) : a test program that talks to the service
 # simulator. Always one ctest test, run through tools/with-sim, which starts a fresh
 # simulator on a free port and stops it afterwards.
 function(zuvo_sim_test name)
@@ -152,12 +187,15 @@ function(zuvo_sim_test name)
   if(NOT wanted)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zuvo_test_support zuvo_options GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tools/with-sim ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  if(ARG_COST)
+    zuvo_test_cost(${name} ${ARG_COST})
+  endif()
 endfunction()
 
 # zuvo_benchmark(name SOURCES... LIBS ...) : a Google Benchmark program in build/<tree>/bench.
