@@ -609,11 +609,14 @@ void LoginWindow::RunLogin(LoginRequest request) {
   const JobPoster poster = jobs_.Poster();
   WorkerView view(*this, poster);
   LoadedContacts contacts;
-  if (flow_.Run(program_.client, &program_.store, view, request, &contacts) == LoginOutcome::kOnline) {
+  const bool online = flow_.Run(program_.client, &program_.store, view, request, &contacts) == LoginOutcome::kOnline;
+  // Finished before the hand-over is posted: once the main window has the client, a closing
+  // login window must not take this worker for one that may still need stopping.
+  loginFinished_ = true;
+  if (online) {
     auto handed = std::make_shared<LoadedContacts>(std::move(contacts));
     poster.Post([this, handed] { HandOverToMainWindow(std::move(*handed)); });
   }
-  loginFinished_ = true;
 }
 
 void LoginWindow::ShowProgressNow(const std::string& text) {

@@ -50,11 +50,16 @@ void ResetSimulator(const std::string& accountExtras = "") {
           R"({"qq":"10001","password":"pw","nick":"Tester","lnick":"")" + accountExtras + "}");
 }
 
-// Records the hand-over instead of opening a main window.
+// Records the hand-over instead of opening a main window. The login worker must be done with
+// the client by then: the main window owns it from here on.
 int gHandOvers = 0;
+const LoginWindow* gHandingOver = nullptr;
 bool RecordHandOver(MainWindowStart start) {
   ++gHandOvers;
   EXPECT_NE(start.program, nullptr);
+  if (gHandingOver) {
+    EXPECT_FALSE(gHandingOver->LoginRunning()) << "the hand-over came before the login finished";
+  }
   return true;
 }
 
@@ -70,9 +75,11 @@ struct OpenLogin {
   explicit OpenLogin(const std::string& runDirectory)
       : program(runDirectory), owned(std::make_unique<LoginWindow>(program, RecordHandOver)), window(*owned) {
     gHandOvers = 0;
+    gHandingOver = &window;
     EXPECT_TRUE(window.Open());
   }
   ~OpenLogin() {
+    gHandingOver = nullptr;
     if (::testing::Test::HasFailure()) SaveScreenshot("login_window_failure");
     owned.reset();
     // The closed login window ends the program's loop; here the next test goes on.
