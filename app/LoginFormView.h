@@ -10,13 +10,13 @@ class LoginFormView {
  public:
   virtual ~LoginFormView() = default;
 
-  // Focuses the account box (which drops its placeholder) and shows `qqNumber`.
+  // Shows `qqNumber` in the account box (which drops its placeholder); the focus stays.
   virtual void ShowAccountNumber(const std::string& qqNumber) = 0;
   // Empties the account box and puts the focus into it.
   virtual void ClearAccountNumber() = 0;
   virtual std::string AccountNumberText() const = 0;
 
-  // Focuses the password box, switches it to password input and shows `password`.
+  // Switches the password box to password input and shows `password`; the focus stays.
   virtual void ShowPassword(const std::string& password) = 0;
   // Empties the password box and restores its placeholder.
   virtual void ClearPassword() = 0;

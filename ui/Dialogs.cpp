@@ -17,6 +17,19 @@ int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, UI
   return MessageBoxW(owner, GbkToWide(text).c_str(), GbkToWide(title).c_str(), flags);
 }
 
+int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, MessageBoxStyle style) {
+  return ShowMessageBox(owner, title, text, MessageBoxFlags(style));
+}
+
+UINT MessageBoxFlags(MessageBoxStyle style) {
+  static const UINT kIconFlags[] = {0, MB_ICONINFORMATION, MB_ICONEXCLAMATION, MB_ICONERROR, MB_ICONQUESTION};
+  static const UINT kButtonFlags[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL};
+  static_assert(sizeof kIconFlags / sizeof kIconFlags[0] == int(MessageBoxIcon::kQuestion) + 1, "one flag an icon");
+  static_assert(sizeof kButtonFlags / sizeof kButtonFlags[0] == int(MessageBoxButtons::kYesNoCancel) + 1,
+                "one flag a button choice");
+  return kIconFlags[int(style.icon)] | kButtonFlags[int(style.buttons)];
+}
+
 bool ChooseFileToOpen(HWND owner, std::string_view title, std::string_view filter, std::string* path) {
   std::wstring filterText = GbkToWide(filter);
   for (wchar_t& c : filterText) {

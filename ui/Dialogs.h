@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "zuvo/platform/MessageBox.h"
+
 // The fixed message-box titles.
 extern const char kInfoTitle[];      // information
 extern const char kWarningTitle[];   // start-up failures and warnings
@@ -13,6 +15,10 @@ extern const char kErrorTitle[];     // errors
 
 // Window thread. MessageBox's flags and result (IDOK, IDYES, ...; 0 when it failed).
 int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, UINT flags);
+// The same for a box that the robot's portable logic describes.
+int ShowMessageBox(HWND owner, std::string_view title, std::string_view text, MessageBoxStyle style);
+// The MessageBoxW flags (MB_*) for a style.
+UINT MessageBoxFlags(MessageBoxStyle style);
 
 // Window thread. A modal dialog with `prompt`, an edit field holding `*text` at first, "确定"
 // and "取消". True when confirmed, with the field's text in `*text`; false leaves it as it was.

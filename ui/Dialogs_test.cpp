@@ -1,7 +1,7 @@
 // Message boxes and the input box, answered by a helper thread as a user would.
 #include <gtest/gtest.h>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/Dialogs.h"
 #include "ui/Window.h"
 
@@ -9,6 +9,20 @@ namespace {
 
 // The static that holds a message box's text.
 const int kMessageBoxTextId = 65535;
+
+// The flag values the program's boxes are known by.
+TEST(MessageBoxes, StylesMapToTheSystemsFlags) {
+  using I = MessageBoxIcon;
+  using B = MessageBoxButtons;
+  struct Case { MessageBoxStyle style; UINT flags; };
+  const Case cases[] = {
+      {{I::kNone, B::kOk}, 0},           {{I::kError, B::kOk}, 16},
+      {{I::kQuestion, B::kOkCancel}, 33}, {{I::kQuestion, B::kYesNo}, 36},
+      {{I::kExclamation, B::kOk}, 48},    {{I::kExclamation, B::kOkCancel}, 49},
+      {{I::kInformation, B::kOk}, 64},    {{I::kQuestion, B::kYesNoCancel}, 35},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxFlags(c.style), c.flags) << c.flags;
+}
 
 TEST(MessageBoxes, ShowsGbkTitleAndTextAndReturnsTheButtonClicked) {
   struct Case {

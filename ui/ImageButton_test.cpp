@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/ImageButton.h"
 #include "ui/WideText.h"
 #include "ui/Window.h"

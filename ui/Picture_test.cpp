@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/Picture.h"
 
 namespace {

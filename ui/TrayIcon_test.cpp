@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/Messages.h"
 #include "ui/TrayIcon.h"
 #include "ui/Window.h"

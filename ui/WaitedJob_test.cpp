@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WaitedJob.h"
 
 namespace {

@@ -4,13 +4,12 @@
 // queued messages that remain can be taken out and freed.
 #include "ui/WindowJobs.h"
 
-#include <mutex>
-
 #include "ui/Messages.h"
+#include "zuvo/platform/ThreadAnnotations.h"
 
 struct JobTarget {
-  std::mutex mutex;
-  HWND window = nullptr;  // null once closed
+  Mutex mutex;
+  HWND window ZUVO_GUARDED_BY(mutex) = nullptr;  // null once closed
 };
 
 namespace {
@@ -56,7 +55,7 @@ HWND CreateJobWindow() {
 bool JobPoster::Post(std::function<void()> job) const {
   if (!target_) return false;
   auto heapJob = std::make_unique<Job>(std::move(job));
-  std::lock_guard<std::mutex> lock(target_->mutex);
+  MutexLock lock(target_->mutex);
   if (!target_->window) return false;
   if (!PostMessageW(target_->window, kRunJobMessage, 0, reinterpret_cast<LPARAM>(heapJob.get()))) return false;
   heapJob.release();  // the window thread owns it now
@@ -68,14 +67,14 @@ WindowJobs::WindowJobs() : target_(std::make_shared<JobTarget>()) { target_->win
 WindowJobs::~WindowJobs() { Close(); }
 
 bool WindowJobs::Ok() const {
-  std::lock_guard<std::mutex> lock(target_->mutex);
+  MutexLock lock(target_->mutex);
   return target_->window != nullptr;
 }
 
 void WindowJobs::Close() {
   HWND window;
   {
-    std::lock_guard<std::mutex> lock(target_->mutex);
+    MutexLock lock(target_->mutex);
     window = target_->window;
     target_->window = nullptr;
   }

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WindowJobs.h"
 
 namespace {

@@ -30,11 +30,11 @@ WindowWorkers::~WindowWorkers() { WaitUntilAtMost(0); }
 
 void WindowWorkers::Start(std::function<void()> work) {
   {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     ++shared_->running;
   }
   auto* start = new WorkerStart{std::move(work), [shared = shared_] {
-                                  std::lock_guard<std::mutex> lock(shared->mutex);
+                                  MutexLock lock(shared->mutex);
                                   --shared->running;
                                   shared->finished.notify_all();
                                 }};
@@ -50,11 +50,11 @@ void WindowWorkers::Start(std::function<void()> work) {
 }
 
 int WindowWorkers::Running() const {
-  std::lock_guard<std::mutex> lock(shared_->mutex);
+  MutexLock lock(shared_->mutex);
   return shared_->running;
 }
 
 void WindowWorkers::WaitUntilAtMost(int count) {
-  std::unique_lock<std::mutex> lock(shared_->mutex);
-  shared_->finished.wait(lock, [&] { return shared_->running <= count; });
+  MutexLock lock(shared_->mutex);
+  while (shared_->running > count) shared_->finished.wait(shared_->mutex);
 }

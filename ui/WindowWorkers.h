@@ -6,7 +6,8 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
+
+#include "zuvo/platform/ThreadAnnotations.h"
 
 class WindowWorkers {
  public:
@@ -27,9 +28,9 @@ class WindowWorkers {
 
  private:
   struct Shared {
-    mutable std::mutex mutex;
-    std::condition_variable finished;
-    int running = 0;
+    Mutex mutex;
+    std::condition_variable_any finished;
+    int running ZUVO_GUARDED_BY(mutex) = 0;
   };
 
   // Shared with every worker: a finished worker still signals through it after the window

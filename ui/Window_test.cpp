@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/Dpi.h"
 #include "ui/Layout.h"
 #include "ui/WideText.h"

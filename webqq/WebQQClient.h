@@ -170,10 +170,11 @@ class WebQQClient {
   std::string GetOwnLongNick() const;
   void SetOwnLongNick(const std::string& text);
 
-  // Sending (Messaging.cpp). True when the service answered "ok". Kind 0 friend (target a
-  // uin), 1 group (its gid), 2 temporary session (the person's uin; groupId the group it came
-  // through), 3 discussion (its did); any other kind sends nothing. An empty font name and
-  // size 0 become "宋体" and 9 in the caller's record.
+  // Sending (Messaging.cpp). True when the service answered "ok". `kind` is a MessageKind:
+  // kKindFriend (target a uin), kKindGroup (its gid), kKindTemporary (the person's uin; groupId
+  // the group it came through), kKindDiscussion (its did). It stays a plain number because
+  // plug-ins hand any number over: any other kind sends nothing. An empty font name and size 0
+  // become "宋体" and 9 in the caller's record.
   bool SendMessage(int32_t kind, const std::string& target, const std::string& text, ChatFont& font,
                    const std::string& groupId);
   bool Shake(const std::string& uin);

@@ -41,7 +41,7 @@ class AboutWindow : public PanelWindow {
   bool OnCommand(int id, int, HWND) override {
     if (id == IDC_ABOUT_LINK) {
       // The makers' site is served beside the update service, which is ours.
-      OpenInBrowser(LoadServiceAddresses(RunDirectory()).update + "/");
+      OpenThroughShell(LoadServiceAddresses(RunDirectory()).update + "/");
     } else if (id == IDC_ABOUT_SPONSOR) {
       ShowMessageBox(Handle(), "赞助说明", kSponsorText, 0);
     } else if (id == IDOK || id == IDCANCEL || id == IDC_ABOUT_CLOSE) {

@@ -2,6 +2,7 @@
 
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/resource.h"
+#include "zuvo/platform/Process.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ForcedOfflineWindow::OnCreate() {
 bool ForcedOfflineWindow::OnCommand(int id, int, HWND) {
   for (const OfflineLink& link : kOfflineLinks) {
     if (id == link.id) {
-      OpenInBrowser(ServicePageAddress(addresses_, ServiceSite::kSecurity, link.pathAndQuery));
+      OpenThroughShell(ServicePageAddress(addresses_, ServiceSite::kSecurity, link.pathAndQuery));
       return true;
     }
   }

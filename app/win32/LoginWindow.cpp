@@ -4,7 +4,7 @@
 #include <windowsx.h>
 
 #include "app/win32/AboutWindow.h"
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "app/win32/Program.h"
 #include "app/win32/ProtectionWindow.h"
 #include "app/win32/ServiceLinks.h"
@@ -19,6 +19,7 @@
 #include "ui/WideText.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/ThreadGuard.h"
+#include "zuvo/platform/Process.h"
 
 const char kLoginWindowTitle[] = "Zuvo机器人";
 const char kAccountPlaceholder[] = "请输入QQ号码";
@@ -76,7 +77,7 @@ class LoginWindow::WorkerView : public LoginView {
   void ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) override {
     LoginWindow& window = window_;
     RunOnWindowThreadAndWait(poster_, [&window, &title, &text, style] {
-      ::ShowMessageBox(window.Handle(), title, text, MessageBoxFlags(style));
+      ::ShowMessageBox(window.Handle(), title, text, style);
     });
   }
   void ShowProgress(const std::string& text) override {
@@ -407,7 +408,7 @@ void LoginWindow::AddAccountLine(const std::string& qqNumber, const std::string&
 void LoginWindow::RemoveAccountLine(const std::string& qqNumber) { dropDown_.RemoveLine(qqNumber); }
 
 bool LoginWindow::AskOkCancel(const std::string& title, const std::string& text, MessageBoxIcon icon) {
-  return ::ShowMessageBox(Handle(), title, text, MessageBoxFlags({icon, MessageBoxButtons::kOkCancel})) == IDOK;
+  return ::ShowMessageBox(Handle(), title, text, MessageBoxStyle{icon, MessageBoxButtons::kOkCancel}) == IDOK;
 }
 
 // --- menus, drop-down, tray -------------------------------------------------------------
@@ -499,10 +500,10 @@ bool LoginWindow::OnCommand(int id, int code, HWND) {
       OpenStatusMenu();
       return true;
     case IDC_LOGIN_REGISTER:
-      OpenInBrowser(RegistrationPage(program_.client.Addresses()));
+      OpenThroughShell(RegistrationPage(program_.client.Addresses()));
       return true;
     case IDC_LOGIN_FIND_PASSWORD:
-      OpenInBrowser(FindPasswordPage(program_.client.Addresses()));
+      OpenThroughShell(FindPasswordPage(program_.client.Addresses()));
       return true;
     case IDC_LOGIN_MINIMISE:
       dropDown_.Hide();

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "SimControl.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "app/DefaultAvatar.h"
 #include "app/win32/CaptchaWindow.h"
 #include "app/win32/LoginWindow.h"

@@ -9,7 +9,7 @@
 
 #include "app/win32/AboutWindow.h"
 #include "app/win32/ForcedOfflineWindow.h"
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "app/win32/Program.h"
 #include "app/win32/resource.h"
 #include "editor/win32/ThesaurusEditorWindow.h"

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   MessageView& Messages() { return messages_; }
   const TrayIcon& Tray() const { return tray_; }
   int SelectedTab() const;
+  // Test-only from here to NodeValue: what the window tests read.
   // The status code whose picture the status button shows.
   int ShownStatus() const { return shownStatus_; }
   bool SignaturePlaceholderShown() const { return signatureGrey_; }
@@ -159,7 +159,7 @@ class MainWindow : public WindowBase, public SessionView, public ExitView {
   int chosenStatus_ ZUVO_GUARDED_BY(statusMutex_) = kStatusOnline;  // the user's latest choice
   int sentStatus_ ZUVO_GUARDED_BY(statusMutex_) = kStatusOnline;    // the status worker's last change
   bool statusSending_ ZUVO_GUARDED_BY(statusMutex_) = false;
-  std::mutex kickMutex_;  // one kick handled at a time
+  Mutex kickMutex_;  // one kick handled at a time
   std::unique_ptr<ForcedOfflineWindow> forcedOffline_;
   std::unique_ptr<WindowCaptchaPrompt> captcha_;  // a relogin's captcha, for the whole session
   std::unique_ptr<RobotSettingsWindow> settingsWindow_;

@@ -19,13 +19,13 @@ void MainWindow::RunStatusHandling(const std::function<void()>& work) {
   // Runs here, on the poll thread: the handling's network calls must not hold the window, and
   // its window steps are posted to the window thread without waiting.
   if (closing_) return;
-  std::lock_guard<std::mutex> lock(kickMutex_);
+  MutexLock lock(kickMutex_);
   if (!closing_) work();
 }
 
 void MainWindow::ShowMessageBox(const std::string& title, const std::string& text, MessageBoxStyle style) {
   OnWindowThreadLater([this, title, text, style] {
-    if (!closing_) ::ShowMessageBox(Handle(), title, text, MessageBoxFlags(style));
+    if (!closing_) ::ShowMessageBox(Handle(), title, text, style);
   });
 }
 

@@ -11,7 +11,7 @@
 #include "SimControl.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WideText.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clock.h"

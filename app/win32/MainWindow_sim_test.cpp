@@ -19,7 +19,7 @@
 #include "ui/Layout.h"
 #include "ui/Messages.h"
 #include "ui/Picture.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WideText.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clipboard.h"

@@ -1,6 +1,6 @@
 #include "app/win32/PanelWindow.h"
 
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "ui/Layout.h"
 #include "ui/WideText.h"
 

@@ -1,6 +1,6 @@
 #include "app/win32/PluginPage.h"
 
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "app/win32/resource.h"
 #include "ui/Dialogs.h"
 #include "ui/Dpi.h"
@@ -84,7 +84,7 @@ void PluginPage::SetNodeData(HTREEITEM item, int32_t oldData, int32_t newData) {
 
 int PluginPage::ShowNotice(const PluginNotice& notice) {
   if (notice.text.empty()) return IDOK;
-  return ::ShowMessageBox(window_.Handle(), notice.title, notice.text, MessageBoxFlags(notice.style));
+  return ::ShowMessageBox(window_.Handle(), notice.title, notice.text, notice.style);
 }
 
 bool PluginPage::OnNotify(const NMHDR& header) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/win32/MainWindowTestFixture.h"
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ int RunRobotProgram() {
 
   const PrerequisiteResult prerequisites = CheckPrerequisites(ProgramHttpClientAvailable);
   if (prerequisites.failed) {
-    ShowMessageBox(nullptr, prerequisites.title, prerequisites.text, MessageBoxFlags(prerequisites.style));
+    ShowMessageBox(nullptr, prerequisites.title, prerequisites.text, prerequisites.style);
     OleUninitialize();
     return 0;
   }

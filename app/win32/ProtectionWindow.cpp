@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "app/win32/ServiceLinks.h"
 #include "app/win32/resource.h"
 #include "ui/Layout.h"
+#include "zuvo/platform/Process.h"
 
 const char kProtectionTitle[] = "QQ账号保护模式";
 
@@ -42,7 +43,7 @@ bool ProtectionWindow::OnCreate() {
 
 bool ProtectionWindow::OnCommand(int id, int, HWND) {
   if (id == IDC_PROTECTION_RESTORE) {
-    OpenInBrowser(LoginLimitPage(addresses_, qqNumber_));
+    OpenThroughShell(LoginLimitPage(addresses_, qqNumber_));
     return true;
   }
   if (id == IDCANCEL) {

@@ -9,7 +9,7 @@
 
 #include "app/win32/resource.h"
 #include "ui/Dialogs.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WideText.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"

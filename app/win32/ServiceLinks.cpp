@@ -1,19 +1,8 @@
 #include "app/win32/ServiceLinks.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
-#include "ui/WideText.h"
-
 std::string ServicePageAddress(const ServiceAddresses& addresses, ServiceSite site, std::string_view pathAndQuery) {
   const std::string& host = site == ServiceSite::kRegistration ? addresses.registration : addresses.security;
   return host + std::string(pathAndQuery);
-}
-
-bool OpenInBrowser(const std::string& address) {
-  const HINSTANCE result =
-      ShellExecuteW(nullptr, L"open", GbkToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 std::string RegistrationPage(const ServiceAddresses& addresses) {

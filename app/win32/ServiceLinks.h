@@ -11,9 +11,6 @@ enum class ServiceSite { kRegistration, kSecurity };
 // The site's scheme and host followed by `pathAndQuery` (which starts with "/").
 std::string ServicePageAddress(const ServiceAddresses& addresses, ServiceSite site, std::string_view pathAndQuery);
 
-// Opens the address through the shell; false when the shell refused.
-bool OpenInBrowser(const std::string& address);
-
 // The pages the login windows link to.
 std::string RegistrationPage(const ServiceAddresses& addresses);
 std::string FindPasswordPage(const ServiceAddresses& addresses);

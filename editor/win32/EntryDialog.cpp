@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "editor/win32/EditorIds.h"
+#include "editor/win32/resource.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
 #include "ui/Menus.h"

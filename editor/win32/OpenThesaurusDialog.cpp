@@ -1,6 +1,6 @@
 #include "editor/win32/OpenThesaurusDialog.h"
 
-#include "editor/win32/EditorIds.h"
+#include "editor/win32/resource.h"
 #include "ui/Dialogs.h"
 #include "ui/Layout.h"
 #include "ui/WideText.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "editor/ThesaurusCatalog.h"
-#include "editor/win32/EditorIds.h"
+#include "editor/win32/resource.h"
 #include "editor/win32/EntryDialog.h"
 #include "editor/win32/OpenThesaurusDialog.h"
 #include "engine/Thesaurus.h"

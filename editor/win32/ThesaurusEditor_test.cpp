@@ -17,12 +17,12 @@
 #include "app/win32/MainWindow.h"
 #include "app/win32/resource.h"
 #include "editor/ThesaurusTestFiles.h"
-#include "editor/win32/EditorIds.h"
+#include "editor/win32/resource.h"
 #include "editor/win32/ThesaurusEditorWindow.h"
 #include "engine/EngineTestSupport.h"
 #include "ui/Dialogs.h"
 #include "ui/Picture.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/WideText.h"
 #include "webqq/UinBookLink.h"
 #include "zuvo/platform/Clipboard.h"
@@ -30,15 +30,6 @@
 #include "zuvo/platform/Process.h"
 
 namespace {
-
-bool WaitGone(HWND window) {
-  const DWORD start = GetTickCount();
-  while (IsWindow(window)) {
-    if (GetTickCount() - start >= kHungTestMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
 
 // Clicks a button of a window of the window thread without waiting for what the click does
 // (it may open a modal box of its own).
@@ -48,80 +39,6 @@ void Click(HWND window, int id) {
 
 std::string Text(HWND window, int id) { return GetWindowTextGbk(GetDlgItem(window, id)); }
 void Type(HWND window, int id, const std::string& text) { SetWindowTextGbk(GetDlgItem(window, id), text); }
-
-// A message or input box: what it said, then the button pressed.
-struct BoxSeen {
-  std::string title, text;
-};
-BoxSeen AnswerBox(DWORD threadId, const std::string& title, int button, const std::string& typed = "") {
-  BoxSeen seen;
-  HWND box = WaitForTitledWindow(threadId, title, nullptr, true);
-  if (!box) return seen;
-  seen.title = GetWindowTextGbk(box);
-  seen.text = Text(box, 65535);
-  if (seen.text.empty()) seen.text = Text(box, kInputBoxPromptId);
-  if (!typed.empty()) Type(box, kInputBoxEditId, typed);
-  SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-  WaitGone(box);
-  return seen;
-}
-
-// The user's side of a command: `play` runs on a helper thread while the test thread runs the
-// command and its modal loops.
-class User {
- public:
-  explicit User(std::function<void(DWORD threadId)> play) {
-    const DWORD threadId = GetCurrentThreadId();
-    thread_ = std::thread([this, play, threadId] {
-      play(threadId);
-      done_ = true;
-    });
-  }
-  ~User() { Finish(); }
-  // The helper may still talk to this thread's windows: their messages run while it ends.
-  void Finish() {
-    if (!thread_.joinable()) return;
-    EXPECT_TRUE(PumpUntil([this] { return done_.load(); })) << "the user's side hung";
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
-
-// Answers every message box that the window thread shows until it is destroyed, pressing
-// `button`, and keeps what they said: for commands that must ask nothing.
-class BoxWatch {
- public:
-  explicit BoxWatch(int button) {
-    const DWORD threadId = GetCurrentThreadId();
-    thread_ = std::thread([this, threadId, button] {
-      while (!stop_) {
-        HWND box = FindWindowW(L"#32770", nullptr);
-        if (box && GetWindowThreadProcessId(box, nullptr) == threadId && IsWindowVisible(box)) {
-          seen_.push_back(GetWindowTextGbk(box) + "|" + Text(box, 65535));
-          SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-          WaitGone(box);
-        }
-        Sleep(20);
-      }
-    });
-  }
-  std::vector<std::string> Stop() {
-    stop_ = true;
-    thread_.join();
-    return seen_;
-  }
-  ~BoxWatch() {
-    if (thread_.joinable()) Stop();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::string> seen_;
-  std::thread thread_;
-};
 
 // The window as it looks now, painted first (also from a thread that does not own it).
 void SaveWindowScreenshot(HWND window, const std::string& name) {
@@ -285,7 +202,7 @@ TEST_F(EditorWindowTest, MenuStatesFollowTheListAndTheSelection) {
   // A right click on the list pops the edit menu up, its states made anew.
   EnableMenuItem(editor->EditMenu(), IDM_EDITOR_CLEAR, MF_BYCOMMAND | MF_ENABLED);
   HMENU shown = nullptr;
-  User user([&shown](DWORD thread) {
+  UserSide user([&shown](DWORD thread) {
     HWND popup = nullptr;
     shown = WaitForPopupMenu(thread, &popup);
     PostThreadMessageW(thread, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -308,7 +225,7 @@ TEST_F(EditorWindowTest, ListKeysDeleteSelectAllAndAdd) {
   EXPECT_EQ(Keywords(Document()), "早;") << "Delete works with any modifier";
 
   BoxSeen empty, marked;
-  User user([&empty, &marked](DWORD thread) {
+  UserSide user([&empty, &marked](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "添加词条");
     Type(dialog, IDC_ENTRY_KEYWORD, "晚");
     Click(dialog, IDOK);
@@ -333,7 +250,7 @@ TEST_F(EditorWindowTest, EntryDialogStartsWithTheLastEditedEntryAndPastesLinesAs
   OpenEditor("问候");
   SelectRows(List(), {1});
   std::string shownKeyword, shownReply;
-  User editUser([&](DWORD thread) {
+  UserSide editUser([&](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "编辑词条");
     shownKeyword = Text(dialog, IDC_ENTRY_KEYWORD);
     shownReply = Text(dialog, IDC_ENTRY_REPLY);
@@ -368,7 +285,7 @@ TEST_F(EditorWindowTest, EntryDialogStartsWithTheLastEditedEntryAndPastesLinesAs
   for (const Case& c : kCases) {
     SelectRows(List(), c.selected);
     std::string startKeyword, startReply;
-    User user([&](DWORD thread) {
+    UserSide user([&](DWORD thread) {
       HWND dialog = WaitForTitledWindow(thread, c.title);
       startKeyword = Text(dialog, IDC_ENTRY_KEYWORD);
       startReply = Text(dialog, IDC_ENTRY_REPLY);
@@ -388,13 +305,13 @@ TEST_F(EditorWindowTest, EntryDialogStartsWithTheLastEditedEntryAndPastesLinesAs
 TEST_F(EditorWindowTest, CancelInTheSaveQuestionKeepsTheEditorOpen) {
   OpenEditor("问候");
   {
-    User user(TypeNewEntry("晚", "晚安"));
+    UserSide user(TypeNewEntry("晚", "晚安"));
     editor->RunCommand(IDM_EDITOR_ADD);
   }
 
   BoxSeen question;
   {
-    User cancel([&question](DWORD thread) { question = AnswerBox(thread, kQuestionTitle, IDCANCEL); });
+    UserSide cancel([&question](DWORD thread) { question = AnswerBox(thread, kQuestionTitle, IDCANCEL); });
     editor->RunCommand(IDM_EDITOR_EXIT);
   }
   EXPECT_EQ(question.text, "当前词库已经被修改，请问是否要保存？");
@@ -402,7 +319,7 @@ TEST_F(EditorWindowTest, CancelInTheSaveQuestionKeepsTheEditorOpen) {
   EXPECT_EQ(ListView_GetItemCount(List()), 3);
 
   {
-    User save([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDYES); });
+    UserSide save([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDYES); });
     SendMessageW(editor->Handle(), WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(editor->Handle(), nullptr);
@@ -415,17 +332,17 @@ TEST_F(EditorWindowTest, FirstSaveAsksBeforeReplacingAndACancelledNameKeepsTheEd
   const std::string before = Read("问候");
   editor = std::make_unique<ThesaurusEditorWindow>(run.path());
   {
-    User noFile([](DWORD thread) { Click(WaitForTitledWindow(thread, "选择词库"), IDCANCEL); });
+    UserSide noFile([](DWORD thread) { Click(WaitForTitledWindow(thread, "选择词库"), IDCANCEL); });
     ASSERT_TRUE(editor->Open(nullptr, Path("没有")));
     editor->Show();
   }
   {
-    User add(TypeNewEntry("晚", "晚安"));
+    UserSide add(TypeNewEntry("晚", "晚安"));
     editor->RunCommand(IDM_EDITOR_ADD);
   }
   BoxSeen asked;
   {
-    User keep([&asked](DWORD thread) {
+    UserSide keep([&asked](DWORD thread) {
       AnswerBox(thread, "保存词库", IDOK, "问候");
       asked = AnswerBox(thread, kQuestionTitle, IDNO);
     });
@@ -436,7 +353,7 @@ TEST_F(EditorWindowTest, FirstSaveAsksBeforeReplacingAndACancelledNameKeepsTheEd
   EXPECT_FALSE(Document().MayDiscard());
 
   {
-    User noName([](DWORD thread) {
+    UserSide noName([](DWORD thread) {
       AnswerBox(thread, kQuestionTitle, IDYES);
       AnswerBox(thread, "保存词库", IDCANCEL);
     });
@@ -445,7 +362,7 @@ TEST_F(EditorWindowTest, FirstSaveAsksBeforeReplacingAndACancelledNameKeepsTheEd
   ASSERT_NE(editor->Handle(), nullptr) << "closed and lost the edits";
   EXPECT_EQ(Keywords(Document()), "晚;");
   {
-    User discard([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
+    UserSide discard([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
     SendMessageW(editor->Handle(), WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(Read("问候"), before);
@@ -455,7 +372,7 @@ TEST_F(EditorWindowTest, NewAsksBeforeEmptyingAnExistingThesaurus) {
   OpenEditor("问候");
   BoxSeen asked;
   {
-    User keep([&asked](DWORD thread) {
+    UserSide keep([&asked](DWORD thread) {
       AnswerBox(thread, "新建词库", IDOK, "问候");
       asked = AnswerBox(thread, kQuestionTitle, IDNO);
     });
@@ -466,7 +383,7 @@ TEST_F(EditorWindowTest, NewAsksBeforeEmptyingAnExistingThesaurus) {
   EXPECT_EQ(Read("问候"), "#你好\r\n你好呀\r\n您好\r\n#甲\r\n#早\r\n早上好\r\n");
 
   {
-    User empty([](DWORD thread) {
+    UserSide empty([](DWORD thread) {
       AnswerBox(thread, "新建词库", IDOK, "问候");
       AnswerBox(thread, kQuestionTitle, IDYES);
     });
@@ -476,7 +393,7 @@ TEST_F(EditorWindowTest, NewAsksBeforeEmptyingAnExistingThesaurus) {
   EXPECT_EQ(ListView_GetItemCount(List()), 0);
 
   {
-    User fresh([](DWORD thread) { AnswerBox(thread, "新建词库", IDOK, "全新"); });
+    UserSide fresh([](DWORD thread) { AnswerBox(thread, "新建词库", IDOK, "全新"); });
     editor->RunCommand(IDM_EDITOR_NEW);
   }
   EXPECT_EQ(Title(), "词库编辑器 - [" + Path("全新") + "]");
@@ -491,7 +408,7 @@ TEST_F(EditorWindowTest, SaveAsReplacesAndAFailedWriteSaysSoAndSavesNothing) {
   run.WriteThesaurus("别的", "#旧\r\n旧的\r\n");
   editor->RunCommand(IDM_EDITOR_CLEAR);
   {
-    User user([](DWORD thread) { AnswerBox(thread, "另存为词库", IDOK, "别的"); });
+    UserSide user([](DWORD thread) { AnswerBox(thread, "另存为词库", IDOK, "别的"); });
     editor->RunCommand(IDM_EDITOR_SAVE_AS);
   }
   EXPECT_EQ(Read("别的"), "") << "replaced without asking";
@@ -499,12 +416,12 @@ TEST_F(EditorWindowTest, SaveAsReplacesAndAFailedWriteSaysSoAndSavesNothing) {
 
   SelectRows(List(), {});
   {
-    User add(TypeNewEntry("新", "新的"));
+    UserSide add(TypeNewEntry("新", "新的"));
     editor->RunCommand(IDM_EDITOR_ADD);
   }
   BoxSeen failure;
   {
-    User user([&failure](DWORD thread) {
+    UserSide user([&failure](DWORD thread) {
       AnswerBox(thread, "另存为词库", IDOK, "没有的目录\\别的");
       failure = AnswerBox(thread, kErrorTitle, IDOK);
     });
@@ -518,7 +435,7 @@ TEST_F(EditorWindowTest, SaveAsReplacesAndAFailedWriteSaysSoAndSavesNothing) {
   ASSERT_TRUE(RemoveFolderTree(run.path() + "\\Thesaurus"));
   BoxSeen closing;
   {
-    User user([&closing](DWORD thread) {
+    UserSide user([&closing](DWORD thread) {
       AnswerBox(thread, kQuestionTitle, IDYES);
       closing = AnswerBox(thread, kErrorTitle, IDOK);
     });
@@ -535,7 +452,7 @@ TEST_F(EditorWindowTest, KeywordHelpCopiesItsTextOnYes) {
   for (int answer : {IDNO, IDYES}) {
     BoxSeen help;
     {
-      User user([&help, answer](DWORD thread) { help = AnswerBox(thread, "关键字说明", answer); });
+      UserSide user([&help, answer](DWORD thread) { help = AnswerBox(thread, "关键字说明", answer); });
       editor->RunCommand(IDM_EDITOR_KEYWORD_HELP);
     }
     EXPECT_EQ(help.text, std::string(kKeywordHelpText) + "\r\n\r\n--- 是否复制以上内容？");
@@ -553,7 +470,7 @@ TEST_F(EditorWindowTest, OpenDialogListsSubFoldersAndOpensByFullPath) {
   std::vector<std::string> names;
   BoxSeen none;
   bool buttonsWithoutChoice = true, buttonsWithChoice = false;
-  User user([&](DWORD thread) {
+  UserSide user([&](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "选择词库");
     SaveWindowScreenshot(dialog, "editor-open-dialog");
     names = ListBoxNames(GetDlgItem(dialog, IDC_OPEN_LIST));
@@ -581,7 +498,7 @@ TEST_F(EditorWindowTest, OpenDialogDeletesAndRenamesAndFailuresChangeNothing) {
   std::vector<std::string> afterCancel, afterDelete, afterRename, afterFailedRename;
   BoxSeen deleteQuestion, renameBox;
   bool renameAvailable = false;
-  User user([&](DWORD thread) {
+  UserSide user([&](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "选择词库");
     HWND list = GetDlgItem(dialog, IDC_OPEN_LIST);
     ChooseName(dialog, 0);  // 天气
@@ -638,7 +555,7 @@ TEST(ThesaurusEditorEntry, RunsModalOnAFileAndOffersTheOpenDialogWithoutOne) {
                                nullptr, nullptr, nullptr);
   bool ownerDisabled = false;
   {
-    User user([&](DWORD thread) {
+    UserSide user([&](DWORD thread) {
       HWND editor = WaitForTitledWindow(thread, "词库编辑器 - [" + run.Thesaurus("问候") + "]");
       ownerDisabled = !IsWindowEnabled(owner);
       PostMessageW(editor, WM_CLOSE, 0, 0);
@@ -650,7 +567,7 @@ TEST(ThesaurusEditorEntry, RunsModalOnAFileAndOffersTheOpenDialogWithoutOne) {
   EXPECT_EQ(ThesaurusEditorHandle(), nullptr);
 
   {
-    User user([&](DWORD thread) {
+    UserSide user([&](DWORD thread) {
       HWND dialog = WaitForTitledWindow(thread, "选择词库");
       Click(dialog, IDCANCEL);
       WaitGone(dialog);
@@ -663,7 +580,7 @@ TEST(ThesaurusEditorEntry, RunsModalOnAFileAndOffersTheOpenDialogWithoutOne) {
   RemoveFile(run.Thesaurus("问候"));
   BoxSeen nothing;
   {
-    User user([&](DWORD thread) {
+    UserSide user([&](DWORD thread) {
       nothing = AnswerBox(thread, "温馨提示", IDOK);
       PostMessageW(WaitForTitledWindow(thread, "词库编辑器"), WM_CLOSE, 0, 0);
     });
@@ -695,7 +612,7 @@ TEST(ThesaurusEditorWithRobot, SavedEntryAnswersTheNextMessage) {
   ASSERT_TRUE(window->Open(contacts, [](const std::string&) {}));
   SendMessageW(window->Control(IDC_MAIN_START), BM_CLICK, 0, 0);
 
-  User chooser([](DWORD thread) {
+  UserSide chooser([](DWORD thread) {
     HWND dialog = WaitForTitledWindow(thread, "选择词库");
     ChooseName(dialog, 0);
     Click(dialog, IDOK);
@@ -706,7 +623,7 @@ TEST(ThesaurusEditorWithRobot, SavedEntryAnswersTheNextMessage) {
   chooser.Finish();
   HWND editor = ThesaurusEditorHandle();
   {
-    User user(TypeNewEntry("天气", "晴天"));
+    UserSide user(TypeNewEntry("天气", "晴天"));
     SendMessageW(editor, WM_COMMAND, IDM_EDITOR_ADD, 0);
   }
   PressKey(GetDlgItem(editor, IDC_EDITOR_LIST), 'S', true);
@@ -722,19 +639,19 @@ TEST(ThesaurusEditorWithRobot, SavedEntryAnswersTheNextMessage) {
   }));
   // An unsaved change is asked about before the main window closes; Cancel keeps both open.
   {
-    User user(TypeNewEntry("晚", "晚安"));
+    UserSide user(TypeNewEntry("晚", "晚安"));
     SendMessageW(editor, WM_COMMAND, IDM_EDITOR_ADD, 0);
   }
   BoxSeen question;
   {
-    User cancel([&question](DWORD thread) { question = AnswerBox(thread, kQuestionTitle, IDCANCEL); });
+    UserSide cancel([&question](DWORD thread) { question = AnswerBox(thread, kQuestionTitle, IDCANCEL); });
     SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(question.text, "当前词库已经被修改，请问是否要保存？");
   EXPECT_EQ(ThesaurusEditorHandle(), editor);
   EXPECT_TRUE(IsWindowVisible(window->Handle()));
   {
-    User drop([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
+    UserSide drop([](DWORD thread) { AnswerBox(thread, kQuestionTitle, IDNO); });
     SendMessageW(editor, WM_CLOSE, 0, 0);
   }
   EXPECT_EQ(ThesaurusEditorHandle(), nullptr);

@@ -8,13 +8,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <set>
 #include <string>
+
+#include "zuvo/platform/Process.h"
+#include "zuvo/platform/Text.h"
 
 std::string WideToUtf8(const std::wstring& wide) {
   if (wide.empty()) return std::string();
@@ -577,29 +579,18 @@ Json CommandMessageBox(const Json& command) {
   return Success(answer);
 }
 
-// The Windows process ids of the running programs named "name" ("ZuvoRobot.exe").
+// The Windows process ids of the running programs named exactly "name" ("ZuvoRobot.exe").
 Json CommandProcesses(const Json& command) {
-  std::wstring wanted = Utf8ToWide(command.value("name", std::string()));
   Json ids = Json::array();
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (lstrcmpiW(entry.szExeFile, wanted.c_str()) == 0) ids.push_back(entry.th32ProcessID);
-  }
-  CloseHandle(snapshot);
+  for (ProcessId id : ProcessIdsNamed(Utf8ToGbk(command.value("name", std::string())))) ids.push_back(id);
   return Success({{"pids", ids}});
 }
 
 // For a process the test did not start itself (a program that another program started):
 // {"pid": N} is ended and waited for.
 Json CommandKill(const Json& command) {
-  const DWORD pid = command.at("pid").get<DWORD>();
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-  if (!process) return Failure("no process " + std::to_string(pid));
-  const bool ended = TerminateProcess(process, 1) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
-  CloseHandle(process);
-  return ended ? Success() : Failure("process " + std::to_string(pid) + " did not end");
+  const ProcessId pid = command.at("pid").get<ProcessId>();
+  return EndProcess(pid, 1, 10000) ? Success() : Failure("process " + std::to_string(pid) + " did not end");
 }
 
 Json CommandScreenshot(const Json& command) {

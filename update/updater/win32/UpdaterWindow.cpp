@@ -8,11 +8,11 @@
 #include "update/updater/DownloadPlan.h"
 #include "update/updater/PackageDigest.h"
 #include "update/updater/UpdateFigures.h"
-#include "update/updater/win32/Processes.h"
 #include "update/updater/win32/resource.h"
 #include "zuvo/platform/Clock.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/ThreadGuard.h"
+#include "zuvo/platform/Process.h"
 
 namespace {
 

@@ -11,12 +11,11 @@
 #include <thread>
 
 #include "SimControl.h"
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 #include "ui/Dialogs.h"
 #include "ui/WideText.h"
 #include "update/updater/DownloadPlan.h"
 #include "update/updater/PackageDigest.h"
-#include "update/updater/win32/Processes.h"
 #include "update/updater/win32/UpdaterWindow.h"
 #include "update/updater/win32/resource.h"
 #include "zuvo/platform/Clock.h"
@@ -402,10 +401,10 @@ TEST(UpdaterProgram, EndsEveryProcessOfTheRobotsName) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return StandInRecord(robot).size() == 4; })) << "both are running";
-  EXPECT_EQ(EndProcessesNamed(L"RobotStandIn.exe"), 2);
+  EXPECT_EQ(EndProcessesNamed("RobotStandIn.exe"), 2);
   EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(EndProcessesNamed(L"robotstandin.exe"), 0);
+  EXPECT_EQ(EndProcessesNamed("robotstandin.exe"), 0);
   CloseHandle(first);
   CloseHandle(second);
   RemoveFolderTree(folder);

@@ -6,8 +6,7 @@
 #include <shellapi.h>
 
 #include "ui/WideText.h"
-#include "update/new/UpdateOffer.h"
-#include "update/updater/win32/Processes.h"
+#include "update/check/UpdateOffer.h"
 #include "update/updater/win32/UpdaterWindow.h"
 #include "zuvo/platform/File.h"
 #include "zuvo/platform/Process.h"
@@ -29,7 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   options.settings = UpdateTaskSettings();
 
   // The robot's name is fixed, whatever the second argument says.
-  EndProcessesNamed(L"ZuvoRobot.exe");
+  EndProcessesNamed("ZuvoRobot.exe");
   UpdaterWindow window(options);
   // A download paused by an earlier run goes on; anything else there is stale.
   if (!DownloadEngine::HasSavedTask(window.PackagePath(), options.packageUrl)) RemoveFile(window.PackagePath());

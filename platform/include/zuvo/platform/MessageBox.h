@@ -14,6 +14,3 @@ struct MessageBoxStyle {
 
 inline bool operator==(MessageBoxStyle a, MessageBoxStyle b) { return a.icon == b.icon && a.buttons == b.buttons; }
 inline bool operator!=(MessageBoxStyle a, MessageBoxStyle b) { return !(a == b); }
-
-// Windows only: the MessageBoxW flags (MB_*) for a style.
-uint32_t MessageBoxFlags(MessageBoxStyle style);

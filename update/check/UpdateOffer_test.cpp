@@ -1,4 +1,4 @@
-#include "update/new/UpdateOffer.h"
+#include "update/check/UpdateOffer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 #include "zuvo/platform/File.h"
 
 namespace {

@@ -7,10 +7,12 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Generous: it only stops a hung test.
 constexpr DWORD kHungTestMs = 30000;
@@ -40,6 +42,49 @@ HWND FindTitledWindow(DWORD threadId, const std::string& title, HWND other = nul
 // The same, waited for (another thread's window appears without telling); null at the deadline.
 HWND WaitForTitledWindow(DWORD threadId, const std::string& title, HWND other = nullptr, bool boxesOnly = false,
                          DWORD deadlineMs = kHungTestMs);
+
+// Waits until the window is gone; false at the deadline.
+bool WaitGone(HWND window, DWORD deadlineMs = kHungTestMs);
+
+// Message and input boxes answered from a helper thread as a user would. Every kind reads the
+// box the same way: its title, and its text (a message box's static, else an input box's
+// prompt) before anything is typed or pressed.
+struct BoxSeen {
+  std::string title, text;
+};
+
+// Helper thread. Waits for the box titled `title` of the window thread `threadId`, types
+// `typed` into an input box's field when given, presses `button` and waits until the box is
+// gone; an empty BoxSeen when no such box came.
+BoxSeen AnswerBox(DWORD threadId, const std::string& title, int button, const std::string& typed = "");
+
+// The user's side of a command that shows boxes one after another: `play` runs on a helper
+// thread (answering them with AnswerBox) while the calling window thread runs the command
+// and its modal loops. Finish, or the destructor, pumps until `play` has ended.
+class UserSide {
+ public:
+  explicit UserSide(std::function<void(DWORD windowThreadId)> play);
+  ~UserSide();
+  void Finish();
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Answers every message box that the calling window thread shows, pressing `button`, until
+// Stop: for commands that must ask nothing. Stop returns "title|text" of each box seen.
+class BoxWatch {
+ public:
+  explicit BoxWatch(int button);
+  ~BoxWatch();
+  std::vector<std::string> Stop();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::string> seen_;
+  std::thread thread_;
+};
 
 // Answers the first "#32770" dialog that the window thread opens: reads its title and texts,
 // lets `act` work on it (type into it, say), then clicks the button `buttonId`. Joined by the

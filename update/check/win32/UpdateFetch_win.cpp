@@ -1,4 +1,4 @@
-#include "update/new/win32/UpdateFetch_win.h"
+#include "update/check/win32/UpdateFetch_win.h"
 
 #include <windows.h>
 #include <wininet.h>

@@ -1,4 +1,4 @@
-#include "uitesting/UiTestDriver.h"
+#include "uitesting/WindowTestKit.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/Dialogs.h"
 #include "ui/Dpi.h"
 #include "ui/Picture.h"
 #include "ui/WideText.h"
@@ -148,6 +149,85 @@ void DialogAnswerer::Answer(DWORD threadId, int buttonId, Action act) {
   }
   if (act) act(dialog);
   SendMessageW(GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+}
+
+bool WaitGone(HWND window, DWORD deadlineMs) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (GetTickCount() - start >= deadlineMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+namespace {
+
+std::string ControlTextOf(HWND window, int id) { return GetWindowTextGbk(GetDlgItem(window, id)); }
+
+// The static that holds a message box's text.
+const int kMessageBoxTextId = 65535;
+
+BoxSeen ReadBox(HWND box) {
+  BoxSeen seen;
+  seen.title = GetWindowTextGbk(box);
+  seen.text = ControlTextOf(box, kMessageBoxTextId);
+  if (seen.text.empty()) seen.text = ControlTextOf(box, kInputBoxPromptId);
+  return seen;
+}
+
+}  // namespace
+
+BoxSeen AnswerBox(DWORD threadId, const std::string& title, int button, const std::string& typed) {
+  HWND box = WaitForTitledWindow(threadId, title, nullptr, true);
+  if (!box) return BoxSeen();
+  const BoxSeen seen = ReadBox(box);
+  if (!typed.empty()) SetWindowTextGbk(GetDlgItem(box, kInputBoxEditId), typed);
+  SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+  WaitGone(box);
+  return seen;
+}
+
+UserSide::UserSide(std::function<void(DWORD windowThreadId)> play) {
+  const DWORD threadId = GetCurrentThreadId();
+  thread_ = std::thread([this, play, threadId] {
+    play(threadId);
+    done_ = true;
+  });
+}
+
+UserSide::~UserSide() { Finish(); }
+
+// The helper may still talk to this thread's windows: their messages run while it ends.
+void UserSide::Finish() {
+  if (!thread_.joinable()) return;
+  EXPECT_TRUE(PumpUntil([this] { return done_.load(); })) << "the user's side hung";
+  thread_.join();
+}
+
+BoxWatch::BoxWatch(int button) {
+  const DWORD threadId = GetCurrentThreadId();
+  thread_ = std::thread([this, threadId, button] {
+    while (!stop_) {
+      HWND box = FindWindowW(L"#32770", nullptr);
+      if (box && GetWindowThreadProcessId(box, nullptr) == threadId && IsWindowVisible(box)) {
+        const BoxSeen seen = ReadBox(box);
+        seen_.push_back(seen.title + "|" + seen.text);
+        SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        WaitGone(box);
+      }
+      Sleep(20);
+    }
+  });
+}
+
+BoxWatch::~BoxWatch() {
+  if (thread_.joinable()) Stop();
+}
+
+std::vector<std::string> BoxWatch::Stop() {
+  stop_ = true;
+  thread_.join();
+  return seen_;
 }
 
 std::string EncodeTestPicture(const wchar_t* mimeType, int width, int height, COLORREF colour) {

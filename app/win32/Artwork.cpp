@@ -1,7 +1,7 @@
 // Every picture is drawn on a 16-unit grid (or the window's own size for the larger ones) and
 // scaled, so that one drawing serves every size. Shapes keep a dark outline and flat colours:
 // at 16 x 16 gradients and thin strokes turn to mud.
-#include "app/win32/Pictures.h"
+#include "app/win32/Artwork.h"
 
 #include <objidl.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "ui/Dialogs.h"
-#include "update/new/UpdateOffer.h"
-#include "update/new/win32/UpdateFetch_win.h"
+#include "update/check/UpdateOffer.h"
+#include "update/check/win32/UpdateFetch_win.h"
 #include "ui/WideText.h"
 #include "webqq/transport/ServiceAddresses.h"
 #include "zuvo/platform/Process.h"
@@ -63,19 +63,11 @@ void HandOverToUpdater(const UpdateOffer& offer) {
     return;
   }
   const std::string runDirectory = RunDirectory();
-  const std::wstring program = GbkToWide(runDirectory + "\\ZuvoUpdater.exe");
-  std::wstring commandLine = L"\"" + program + L"\" " + GbkToWide(UpdaterArguments(offer));
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started = {};
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      GbkToWide(runDirectory).c_str(), &startup, &started)) {
+  if (!StartProgram(runDirectory + "\\ZuvoUpdater.exe", UpdaterArguments(offer), runDirectory)) {
     ShowMessageBox(QuestionOwner(), kErrorTitle, "无法启动更新程序 ZuvoUpdater.exe，程序继续运行。请稍后再试或手动更新。",
                    MB_OK | MB_ICONERROR);
     return;
   }
-  CloseHandle(started.hThread);
-  CloseHandle(started.hProcess);
   TerminateProcess(GetCurrentProcess(), 0);
 }
 
