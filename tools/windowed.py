@@ -47,15 +47,23 @@ class Session(unittest.TestCase):
         path = os.path.join(self.folder, "%02d-%s.png" % (self.step, name))
         fields = {"window": hwnd} if hwnd else {}
         answer = self.driver.call("screenshot", path=windows_path(path), **fields)
-        print(("  picture: " + path) if answer.get("ok") else "  no picture of %s: %s" % (name, answer.get("error")),
-              flush=True)
+        if answer.get("ok"):
+            print("  picture: " + path, flush=True)
+        else:
+            missing("no picture of %s: %s" % (name, answer.get("error")))
 
     make_robot_run_directory = windows.WindowTestCase.make_robot_run_directory
     start_program = windows.WindowTestCase.start_program
 
 
+# What a run could not show: any of it fails the run, since a window that no longer opens is
+# exactly what the pictures are there to catch.
+MISSING = []
+
+
 def missing(what):
-    print("  (skipped: %s)" % what, flush=True)
+    MISSING.append(what)
+    print("  MISSING: %s" % what, flush=True)
 
 
 def log_in(session, sim, robot, captcha_code=None):
@@ -80,7 +88,7 @@ def log_in(session, sim, robot, captcha_code=None):
 def updater_screenshot(session, sim):
     """The update window while the simulator serves a package slowly."""
     if not os.path.exists(os.path.join(windows.RUN_DIR, "ZuvoUpdater.exe")):
-        return missing("ZuvoUpdater.exe is not built yet")
+        return missing("ZuvoUpdater.exe is not in " + windows.RUN_DIR)
     sim.post("update", {"package_base64": base64.b64encode(os.urandom(400000)).decode(), "rate": 8000})
     run = session.make_robot_run_directory(sim.url)
     before = set(session.driver("processes", name="ZuvoUpdater.exe")["pids"])
@@ -96,8 +104,8 @@ def updater_screenshot(session, sim):
 
 def screenshots(folder):
     if not os.path.exists(windows.ROBOT):
-        print("ZuvoRobot.exe is not built yet: no window to show.")
-        return 0
+        print("ZuvoRobot.exe is not in %s: no window to show." % windows.RUN_DIR)
+        return 1
     session = Session(folder)
     try:
         sim = harness.Simulator(session)
@@ -117,6 +125,8 @@ def screenshots(folder):
                 if about:
                     session.shot("about", about["hwnd"])
                     session.driver("post", window=about["hwnd"], message="WM_CLOSE")
+                else:
+                    missing("no about window")
             else:
                 missing("no tray menu with 关于")
             sim.post("kick", {"owner": harness.ACCOUNT["qq"]})
@@ -134,12 +144,15 @@ def screenshots(folder):
         updater_screenshot(session, sim)  # last: the updater ends every robot
     finally:
         session.doCleanups()
+    if MISSING:
+        print("%d window(s) or picture(s) missing: %s" % (len(MISSING), "; ".join(MISSING)))
+        return 1
     return 0
 
 
 def demo(folder):
     if not os.path.exists(windows.ROBOT):
-        print("ZuvoRobot.exe is not built yet: the windowed demo needs it.")
+        print("ZuvoRobot.exe is not in %s: the windowed demo needs it." % windows.RUN_DIR)
         return 1
     session = Session(folder)
     try:
@@ -200,7 +213,7 @@ def timing(_folder):
     window, for the demo account and for one with 3,000 friends in 30 categories and 500
     groups, in one run so that the two can be compared."""
     if not os.path.exists(windows.ROBOT):
-        print("ZuvoRobot.exe is not built yet.")
+        print("ZuvoRobot.exe is not in %s." % windows.RUN_DIR)
         return 1
     session = Session("")
     try:
