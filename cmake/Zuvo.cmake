@@ -11,6 +11,10 @@ option(ZUVO_BENCHMARKS "Build the benchmark programs (run by hand, never by the 
 set(ZUVO_ONLY_TESTS "" CACHE STRING "The only tests (ctest names) this tree builds and runs; empty for all")
 set(ZUVO_E2E_CASES "" CACHE STRING "The only end-to-end cases (module.Class.test) this tree runs; empty for all")
 
+# The address tree checks undefined behaviour in the program's code; the test programs' own
+# files skip that instrumentation, which would double their compile time for little.
+set(ZUVO_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for the test programs' own files")
+
 option(ZUVO_SPLIT_DEBUG "Strip what ships and keep its debug information in the tree's symbols folder" OFF)
 set(ZUVO_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
 
@@ -120,6 +124,7 @@ function(zuvo_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zuvo_options GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
@@ -190,6 +195,7 @@ function(zuvo_sim_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zuvo_test_support zuvo_options GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tools/with-sim ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
