@@ -11,6 +11,7 @@
 #include "engine/ThesaurusIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "zuvo/platform/Text.h"
@@ -20,10 +21,23 @@ namespace {
 constexpr uint32_t kNoEntry = std::numeric_limits<uint32_t>::max();
 constexpr std::string_view kNoKeyword = "[Gaia]";
 
+// Eight bytes to a step, and mixed at the end so that every byte moves the low bits the table
+// is cut by.
 uint32_t HashOf(std::string_view bytes) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : bytes) hash = (hash ^ uint8_t(c)) * 16777619u;
-  return hash;
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  uint64_t hash = bytes.size();
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    hash = (hash ^ word) * kOdd;
+    hash ^= hash >> 32;
+  }
+  uint64_t tail = 0;  // byte by byte: a copy of a few bytes to read back whole stalls
+  for (; at < bytes.size(); ++at) tail = tail << 8 | uint8_t(bytes[at]);
+  hash = (hash ^ tail) * kOdd;
+  hash ^= hash >> 32;
+  return uint32_t((hash * kOdd) >> 32);
 }
 
 std::string_view Keyword(const ThesaurusIndex& index, uint32_t entry) {
@@ -55,18 +69,27 @@ uint32_t FirstEntryWithKeyword(const ThesaurusIndex& index, std::string_view key
   return EntryOfSlot(index.keywordSlots[SlotOf(index, keyword, HashOf(keyword))]);
 }
 
-void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& tabled) {
+// A keyword of the table, hashed while the cut brings its bytes into the cache.
+struct TabledKeyword {
+  uint32_t entry, hash;
+};
+
+void BuildKeywordTable(ThesaurusIndex* index, const std::vector<TabledKeyword>& tabled) {
   size_t slots = 16;
   while (slots < 2 * tabled.size()) slots *= 2;
   index->keywordSlots.assign(slots, kEmptySlot);
   index->nextEntrySameKeyword.assign(index->entries.size(), kNoEntry);
   std::vector<bool> lengthSeen;
+  // The table is far larger than the caches: its slots are asked for a few keywords ahead, so
+  // that their misses overlap instead of coming one after the other.
+  constexpr size_t kAhead = 16;
+  const size_t mask = slots - 1;
   // From the last entry back, each one put before those with the same keyword: every chain
   // then runs in text order.
-  for (auto it = tabled.rbegin(); it != tabled.rend(); ++it) {
-    const uint32_t entry = *it;
+  for (size_t i = tabled.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&index->keywordSlots[tabled[i - kAhead].hash & mask]);
+    const auto [entry, hash] = tabled[i];
     const std::string_view keyword = Keyword(*index, entry);
-    const uint32_t hash = HashOf(keyword);
     uint64_t& slot = index->keywordSlots[SlotOf(*index, keyword, hash)];
     if (slot != kEmptySlot) index->nextEntrySameKeyword[entry] = EntryOfSlot(slot);
     slot = uint64_t(hash) << 32 | entry;
@@ -76,6 +99,15 @@ void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& table
   for (size_t length = 0; length < lengthSeen.size(); ++length) {
     if (lengthSeen[length]) index->keywordLengths.push_back(uint32_t(length));
   }
+}
+
+// Where the next "\r\n#" begins, as GbkFind finds it: a CR is never the second byte of a
+// character, so every one starts a character. Its "#", the rarest of its bytes, is looked for.
+size_t NextEntryStart(std::string_view text, size_t from) {
+  for (size_t sign = text.find('#', from + 2); sign != std::string_view::npos; sign = text.find('#', sign + 1)) {
+    if (text[sign - 2] == '\r' && text[sign - 1] == '\n') return sign - 2;
+  }
+  return std::string_view::npos;
 }
 
 // The end of the line piece that starts at `at`: the next CR or LF, or the end of the text.
@@ -171,11 +203,11 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   if (combinedText.size() >= kNoEntry) return false;
   index->text = std::move(combinedText);
   const std::string_view text(index->text);
-  std::vector<uint32_t> tabled;
+  std::vector<TabledKeyword> tabled;
   constexpr std::string_view kEntryStart = "\r\n#";
   // The blocks of GbkSplit(text, kEntryStart), without keeping them all.
   for (size_t start = 0; start < text.size();) {
-    const size_t next = GbkFind(text, kEntryStart, start);
+    const size_t next = NextEntryStart(text, start);
     const std::string_view block = text.substr(start, next == std::string_view::npos ? next : next - start);
     start = next == std::string_view::npos ? text.size() : next + kEntryStart.size();
     const size_t lineEnd = block.find("\r\n");
@@ -189,7 +221,7 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
     } else if (HoldsTemplateWord(keyword)) {
       index->templateKeywordEntries.push_back(entry);
     } else {
-      tabled.push_back(entry);
+      tabled.push_back({entry, HashOf(keyword)});
     }
   }
   index->entries.shrink_to_fit();
