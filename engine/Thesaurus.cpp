@@ -92,8 +92,11 @@ std::string CombineFiles(std::string_view runDirectory, std::string_view kept, c
     file.start = combined.size();
     if (const CombinedFile* same = FindSameFile(keptFiles, file)) {
       combined.append(kept.substr(same->start, same->length));
-    } else if (ReadWholeFile(ThesaurusFilePath(runDirectory, file.name), &bytes)) {
-      combined.append(std::string_view(bytes).substr(0, bytes.find('\0')));
+    } else {
+      bytes.reserve(size_t(std::max<int64_t>(file.stamp.size, 0)));  // read without regrowing
+      if (ReadWholeFile(ThesaurusFilePath(runDirectory, file.name), &bytes)) {
+        combined.append(std::string_view(bytes).substr(0, bytes.find('\0')));
+      }
     }
     file.length = combined.size() - file.start;
     combined.append("\r\n");

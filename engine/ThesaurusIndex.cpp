@@ -115,9 +115,10 @@ size_t LinePieceEnd(std::string_view text, size_t at) {
   return std::min(text.find_first_of("\r\n", at), text.size());
 }
 
-void FindWordsAfterLineBreaks(ThesaurusIndex* index) {
-  const std::string_view text(index->text);
-  for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+// Those in text[from, to).
+void FindWordsAfterLineBreaks(ThesaurusIndex* index, size_t from, size_t to) {
+  const std::string_view text(index->text), upTo = text.substr(0, to);
+  for (size_t at = upTo.find('[', from); at != std::string_view::npos; at = upTo.find('[', at + 1)) {
     const char before = at > 0 ? text[at - 1] : '\0';
     if (before != '\r' && before != '\n') continue;
     const size_t end = LinePieceEnd(text, at);
@@ -209,6 +210,8 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   for (size_t start = 0; start < text.size();) {
     const size_t next = NextEntryStart(text, start);
     const std::string_view block = text.substr(start, next == std::string_view::npos ? next : next - start);
+    // While the block is in the cache; the entry starts between blocks hold no "[".
+    FindWordsAfterLineBreaks(index, start, start + block.size());
     start = next == std::string_view::npos ? text.size() : next + kEntryStart.size();
     const size_t lineEnd = block.find("\r\n");
     if (lineEnd == std::string_view::npos || lineEnd == 0) continue;
@@ -226,7 +229,6 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   }
   index->entries.shrink_to_fit();
   BuildKeywordTable(index, tabled);
-  FindWordsAfterLineBreaks(index);
   return true;
 }
 
