@@ -216,8 +216,12 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
     const size_t lineEnd = block.find("\r\n");
     if (lineEnd == std::string_view::npos || lineEnd == 0) continue;
     const uint32_t entry = uint32_t(index->entries.size());
-    index->entries.push_back(
-        {uint32_t(block.data() - text.data()), uint32_t(lineEnd), uint32_t(block.size() - lineEnd - 2)});
+    // Field by field: a record built aside and copied in whole is read back before its halves
+    // have left the store buffer, which stalls.
+    IndexedEntry& indexed = index->entries.emplace_back();
+    indexed.keywordStart = uint32_t(block.data() - text.data());
+    indexed.keywordLength = uint32_t(lineEnd);
+    indexed.replyLength = uint32_t(block.size() - lineEnd - 2);
     const std::string_view keyword = block.substr(0, lineEnd);
     if (keyword == kNoKeyword) {
       index->noKeywordEntries.push_back(entry);
