@@ -115,10 +115,10 @@ size_t LinePieceEnd(std::string_view text, size_t at) {
   return std::min(text.find_first_of("\r\n", at), text.size());
 }
 
-// Those in text[from, to).
-void FindWordsAfterLineBreaks(ThesaurusIndex* index, size_t from, size_t to) {
+// Those in text[at, to), where `at` is the first "[" or `to` when there is none.
+void FindWordsAfterLineBreaks(ThesaurusIndex* index, size_t at, size_t to) {
   const std::string_view text(index->text), upTo = text.substr(0, to);
-  for (size_t at = upTo.find('[', from); at != std::string_view::npos; at = upTo.find('[', at + 1)) {
+  for (; at < to; at = upTo.find('[', at + 1)) {
     const char before = at > 0 ? text[at - 1] : '\0';
     if (before != '\r' && before != '\n') continue;
     const size_t end = LinePieceEnd(text, at);
@@ -197,6 +197,28 @@ void AddReplyLines(const ThesaurusIndex& index, std::vector<uint32_t> entries, c
   }
 }
 
+// The entry of one block of the cut, unless it has no keyword line; `bracket` is where its
+// first "[" is, or its size.
+void AddEntry(ThesaurusIndex* index, std::string_view block, size_t bracket, std::vector<TabledKeyword>* tabled) {
+  const size_t lineEnd = block.find("\r\n");
+  if (lineEnd == std::string_view::npos || lineEnd == 0) return;
+  const uint32_t entry = uint32_t(index->entries.size());
+  // Field by field: a record built aside and copied in whole is read back before its halves
+  // have left the store buffer, which stalls.
+  IndexedEntry& indexed = index->entries.emplace_back();
+  indexed.keywordStart = uint32_t(block.data() - index->text.data());
+  indexed.keywordLength = uint32_t(lineEnd);
+  indexed.replyLength = uint32_t(block.size() - lineEnd - 2);
+  const std::string_view keyword = block.substr(0, lineEnd);
+  if (keyword == kNoKeyword) {
+    index->noKeywordEntries.push_back(entry);
+  } else if (bracket < lineEnd && HoldsTemplateWord(keyword)) {
+    index->templateKeywordEntries.push_back(entry);
+  } else {
+    tabled->push_back({entry, HashOf(keyword)});
+  }
+}
+
 }  // namespace
 
 bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
@@ -210,26 +232,12 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   for (size_t start = 0; start < text.size();) {
     const size_t next = NextEntryStart(text, start);
     const std::string_view block = text.substr(start, next == std::string_view::npos ? next : next - start);
-    // While the block is in the cache; the entry starts between blocks hold no "[".
-    FindWordsAfterLineBreaks(index, start, start + block.size());
+    // While the block is in the cache; the entry starts between blocks hold no "[". Without a
+    // "[" the keyword holds no template word either.
+    const size_t bracket = std::min(block.find('['), block.size());
+    FindWordsAfterLineBreaks(index, start + bracket, start + block.size());
     start = next == std::string_view::npos ? text.size() : next + kEntryStart.size();
-    const size_t lineEnd = block.find("\r\n");
-    if (lineEnd == std::string_view::npos || lineEnd == 0) continue;
-    const uint32_t entry = uint32_t(index->entries.size());
-    // Field by field: a record built aside and copied in whole is read back before its halves
-    // have left the store buffer, which stalls.
-    IndexedEntry& indexed = index->entries.emplace_back();
-    indexed.keywordStart = uint32_t(block.data() - text.data());
-    indexed.keywordLength = uint32_t(lineEnd);
-    indexed.replyLength = uint32_t(block.size() - lineEnd - 2);
-    const std::string_view keyword = block.substr(0, lineEnd);
-    if (keyword == kNoKeyword) {
-      index->noKeywordEntries.push_back(entry);
-    } else if (HoldsTemplateWord(keyword)) {
-      index->templateKeywordEntries.push_back(entry);
-    } else {
-      tabled.push_back({entry, HashOf(keyword)});
-    }
+    AddEntry(index, block, bracket, &tabled);
   }
   index->entries.shrink_to_fit();
   BuildKeywordTable(index, tabled);
