@@ -33,8 +33,14 @@ uint32_t HashOf(std::string_view bytes) {
     hash = (hash ^ word) * kOdd;
     hash ^= hash >> 32;
   }
-  uint64_t tail = 0;  // byte by byte: a copy of a few bytes to read back whole stalls
-  for (; at < bytes.size(); ++at) tail = tail << 8 | uint8_t(bytes[at]);
+  // The last eight bytes again, overlapping those hashed, when there are eight; else byte by
+  // byte (a copy of a few bytes read back whole stalls).
+  uint64_t tail = 0;
+  if (bytes.size() >= 8) {
+    std::memcpy(&tail, bytes.data() + bytes.size() - 8, 8);
+  } else {
+    for (; at < bytes.size(); ++at) tail = tail << 8 | uint8_t(bytes[at]);
+  }
   hash = (hash ^ tail) * kOdd;
   hash ^= hash >> 32;
   return uint32_t((hash * kOdd) >> 32);
