@@ -73,7 +73,8 @@ void BM_ChooseThesaurusReply(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooseThesaurusReply)->Unit(benchmark::kMillisecond);
 
-// The first message after a thesaurus was saved again: every file is read and indexed anew.
+// The first message after a thesaurus was saved again: that file is read again and the
+// index of all of them built anew.
 void BM_ChooseThesaurusReplyAfterChange(benchmark::State& state) {
   ReplySetup setup;
   const std::string path = ThesaurusFilePath(ThesaurusRun(), ThesaurusNames()[3]);

@@ -57,21 +57,58 @@ std::vector<std::string> ListThesaurusFiles(std::string_view runDirectory) {
   return FindFilesRecursive(ThesaurusFolderPath(runDirectory), ".zc");
 }
 
-std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vector<std::string>& names) {
-  std::string combined, file;
-  int64_t expected = 0;  // one allocation of the right size, not a doubling series
-  for (const std::string& name : names) {
-    expected += std::max<int64_t>(FileSize(ThesaurusFilePath(runDirectory, name)), 0) + 4;
+namespace {
+
+std::vector<CombinedFile> StampedFiles(std::string_view runDirectory, const std::vector<std::string>& names) {
+  std::vector<CombinedFile> files;
+  for (const std::string& name : names) files.push_back({name, ReadFileStamp(ThesaurusFilePath(runDirectory, name))});
+  return files;
+}
+
+bool SameFiles(const std::vector<CombinedFile>& a, const std::vector<CombinedFile>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CombinedFile& x, const CombinedFile& y) {
+    return x.name == y.name && x.stamp == y.stamp;
+  });
+}
+
+const CombinedFile* FindSameFile(const std::vector<CombinedFile>& files, const CombinedFile& file) {
+  for (const CombinedFile& candidate : files) {
+    if (candidate.name == file.name && candidate.stamp == file.stamp) return &candidate;
   }
+  return nullptr;
+}
+
+// The combined text of `files`, whose names and stamps are set; their places are filled in. A
+// file's bytes come from `kept`, the text of `keptFiles`, when one of those has the same name
+// and stamp, and from the file otherwise.
+std::string CombineFiles(std::string_view runDirectory, std::string_view kept, const std::vector<CombinedFile>& keptFiles,
+                         std::vector<CombinedFile>* files) {
+  std::string combined, bytes;
+  int64_t expected = 0;  // one allocation of the right size, not a doubling series
+  for (const CombinedFile& file : *files) expected += std::max<int64_t>(file.stamp.size, 0) + 4;
   combined.reserve(size_t(expected));
-  for (const std::string& name : names) {
+  for (CombinedFile& file : *files) {
     combined.append("\r\n");
-    if (ReadWholeFile(ThesaurusFilePath(runDirectory, name), &file)) {
-      combined.append(std::string_view(file).substr(0, file.find('\0')));
+    file.start = combined.size();
+    if (const CombinedFile* same = FindSameFile(keptFiles, file)) {
+      combined.append(kept.substr(same->start, same->length));
+    } else {
+      bytes.reserve(size_t(std::max<int64_t>(file.stamp.size, 0)));  // read without regrowing
+      if (ReadWholeFile(ThesaurusFilePath(runDirectory, file.name), &bytes)) {
+        combined.append(std::string_view(bytes).substr(0, bytes.find('\0')));
+      }
     }
+    file.length = combined.size() - file.start;
     combined.append("\r\n");
   }
   return combined;
+}
+
+}  // namespace
+
+std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vector<std::string>& names) {
+  std::vector<CombinedFile> files = StampedFiles(runDirectory, names);
+  return CombineFiles(runDirectory, {}, {}, &files);
 }
 
 namespace {
@@ -131,17 +168,22 @@ std::vector<std::string> ThesaurusCandidates(std::string_view filledText, std::s
 std::shared_ptr<const ThesaurusIndex> ThesaurusCache::Current(std::string_view runDirectory,
                                                               const std::vector<std::string>& names) {
   // Stamped before reading: a file written in between is read again at the next message.
-  std::vector<FileStamp> stamps;
-  for (const std::string& name : names) stamps.push_back(ReadFileStamp(ThesaurusFilePath(runDirectory, name)));
+  std::vector<CombinedFile> files = StampedFiles(runDirectory, names);
+  std::shared_ptr<const ThesaurusIndex> last;
+  std::vector<CombinedFile> lastFiles;
   {
     MutexLock lock(mutex_);
-    if (index_ && names == names_ && stamps == stamps_) return index_;
+    if (index_ && SameFiles(files, files_)) return index_;
+    if (index_) {
+      last = index_;
+      lastFiles = files_;
+    }
   }
   auto index = std::make_shared<ThesaurusIndex>();
-  if (!BuildThesaurusIndex(CombineThesaurusTexts(runDirectory, names), index.get())) index.reset();
+  std::string text = CombineFiles(runDirectory, last ? std::string_view(last->text) : std::string_view(), lastFiles, &files);
+  if (!BuildThesaurusIndex(std::move(text), index.get())) index.reset();
   MutexLock lock(mutex_);
-  names_ = names;
-  stamps_ = std::move(stamps);
+  files_ = std::move(files);
   index_ = index;
   return index;
 }

@@ -52,18 +52,24 @@ std::string CombineThesaurusTexts(std::string_view runDirectory, const std::vect
 // else the contains pool's, else the "[Gaia]" lines. Each entry's reply lines keep their order.
 std::vector<std::string> ThesaurusCandidates(std::string_view filledText, std::string_view message);
 
+// One file of a combined text: its stamp from before it was read, and where its bytes lie.
+struct CombinedFile {
+  std::string name;
+  FileStamp stamp;
+  size_t start = 0, length = 0;
+};
+
 // The index of the thesauri in use as they were last read. Safe from any thread.
 class ThesaurusCache {
  public:
   // The index of the files of `names` as they are now: the last one while neither the names nor
-  // a file's stamp changed, else one built from the files read again. Null when the files are
-  // too large to index.
+  // a file's stamp changed, else one built again, with only the files whose stamps changed read
+  // again. Null when the files are too large to index.
   std::shared_ptr<const ThesaurusIndex> Current(std::string_view runDirectory, const std::vector<std::string>& names);
 
  private:
   Mutex mutex_;
-  std::vector<std::string> names_ ZUVO_GUARDED_BY(mutex_);
-  std::vector<FileStamp> stamps_ ZUVO_GUARDED_BY(mutex_);
+  std::vector<CombinedFile> files_ ZUVO_GUARDED_BY(mutex_);  // of index_->text, in the names' order
   std::shared_ptr<const ThesaurusIndex> index_ ZUVO_GUARDED_BY(mutex_);
 };
 

@@ -11,6 +11,7 @@
 #include "engine/ThesaurusIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "zuvo/platform/Text.h"
@@ -20,10 +21,29 @@ namespace {
 constexpr uint32_t kNoEntry = std::numeric_limits<uint32_t>::max();
 constexpr std::string_view kNoKeyword = "[Gaia]";
 
+// Eight bytes to a step, and mixed at the end so that every byte moves the low bits the table
+// is cut by.
 uint32_t HashOf(std::string_view bytes) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : bytes) hash = (hash ^ uint8_t(c)) * 16777619u;
-  return hash;
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  uint64_t hash = bytes.size();
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    hash = (hash ^ word) * kOdd;
+    hash ^= hash >> 32;
+  }
+  // The last eight bytes again, overlapping those hashed, when there are eight; else byte by
+  // byte (a copy of a few bytes read back whole stalls).
+  uint64_t tail = 0;
+  if (bytes.size() >= 8) {
+    std::memcpy(&tail, bytes.data() + bytes.size() - 8, 8);
+  } else {
+    for (; at < bytes.size(); ++at) tail = tail << 8 | uint8_t(bytes[at]);
+  }
+  hash = (hash ^ tail) * kOdd;
+  hash ^= hash >> 32;
+  return uint32_t((hash * kOdd) >> 32);
 }
 
 std::string_view Keyword(const ThesaurusIndex& index, uint32_t entry) {
@@ -55,18 +75,27 @@ uint32_t FirstEntryWithKeyword(const ThesaurusIndex& index, std::string_view key
   return EntryOfSlot(index.keywordSlots[SlotOf(index, keyword, HashOf(keyword))]);
 }
 
-void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& tabled) {
+// A keyword of the table, hashed while the cut brings its bytes into the cache.
+struct TabledKeyword {
+  uint32_t entry, hash;
+};
+
+void BuildKeywordTable(ThesaurusIndex* index, const std::vector<TabledKeyword>& tabled) {
   size_t slots = 16;
   while (slots < 2 * tabled.size()) slots *= 2;
   index->keywordSlots.assign(slots, kEmptySlot);
   index->nextEntrySameKeyword.assign(index->entries.size(), kNoEntry);
   std::vector<bool> lengthSeen;
+  // The table is far larger than the caches: its slots are asked for a few keywords ahead, so
+  // that their misses overlap instead of coming one after the other.
+  constexpr size_t kAhead = 16;
+  const size_t mask = slots - 1;
   // From the last entry back, each one put before those with the same keyword: every chain
   // then runs in text order.
-  for (auto it = tabled.rbegin(); it != tabled.rend(); ++it) {
-    const uint32_t entry = *it;
+  for (size_t i = tabled.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&index->keywordSlots[tabled[i - kAhead].hash & mask]);
+    const auto [entry, hash] = tabled[i];
     const std::string_view keyword = Keyword(*index, entry);
-    const uint32_t hash = HashOf(keyword);
     uint64_t& slot = index->keywordSlots[SlotOf(*index, keyword, hash)];
     if (slot != kEmptySlot) index->nextEntrySameKeyword[entry] = EntryOfSlot(slot);
     slot = uint64_t(hash) << 32 | entry;
@@ -78,14 +107,24 @@ void BuildKeywordTable(ThesaurusIndex* index, const std::vector<uint32_t>& table
   }
 }
 
+// Where the next "\r\n#" begins, as GbkFind finds it: a CR is never the second byte of a
+// character, so every one starts a character. Its "#", the rarest of its bytes, is looked for.
+size_t NextEntryStart(std::string_view text, size_t from) {
+  for (size_t sign = text.find('#', from + 2); sign != std::string_view::npos; sign = text.find('#', sign + 1)) {
+    if (text[sign - 2] == '\r' && text[sign - 1] == '\n') return sign - 2;
+  }
+  return std::string_view::npos;
+}
+
 // The end of the line piece that starts at `at`: the next CR or LF, or the end of the text.
 size_t LinePieceEnd(std::string_view text, size_t at) {
   return std::min(text.find_first_of("\r\n", at), text.size());
 }
 
-void FindWordsAfterLineBreaks(ThesaurusIndex* index) {
-  const std::string_view text(index->text);
-  for (size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+// Those in text[at, to), where `at` is the first "[" or `to` when there is none.
+void FindWordsAfterLineBreaks(ThesaurusIndex* index, size_t at, size_t to) {
+  const std::string_view text(index->text), upTo = text.substr(0, to);
+  for (; at < to; at = upTo.find('[', at + 1)) {
     const char before = at > 0 ? text[at - 1] : '\0';
     if (before != '\r' && before != '\n') continue;
     const size_t end = LinePieceEnd(text, at);
@@ -164,6 +203,28 @@ void AddReplyLines(const ThesaurusIndex& index, std::vector<uint32_t> entries, c
   }
 }
 
+// The entry of one block of the cut, unless it has no keyword line; `bracket` is where its
+// first "[" is, or its size.
+void AddEntry(ThesaurusIndex* index, std::string_view block, size_t bracket, std::vector<TabledKeyword>* tabled) {
+  const size_t lineEnd = block.find("\r\n");
+  if (lineEnd == std::string_view::npos || lineEnd == 0) return;
+  const uint32_t entry = uint32_t(index->entries.size());
+  // Field by field: a record built aside and copied in whole is read back before its halves
+  // have left the store buffer, which stalls.
+  IndexedEntry& indexed = index->entries.emplace_back();
+  indexed.keywordStart = uint32_t(block.data() - index->text.data());
+  indexed.keywordLength = uint32_t(lineEnd);
+  indexed.replyLength = uint32_t(block.size() - lineEnd - 2);
+  const std::string_view keyword = block.substr(0, lineEnd);
+  if (keyword == kNoKeyword) {
+    index->noKeywordEntries.push_back(entry);
+  } else if (bracket < lineEnd && HoldsTemplateWord(keyword)) {
+    index->templateKeywordEntries.push_back(entry);
+  } else {
+    tabled->push_back({entry, HashOf(keyword)});
+  }
+}
+
 }  // namespace
 
 bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
@@ -171,30 +232,21 @@ bool BuildThesaurusIndex(std::string combinedText, ThesaurusIndex* index) {
   if (combinedText.size() >= kNoEntry) return false;
   index->text = std::move(combinedText);
   const std::string_view text(index->text);
-  std::vector<uint32_t> tabled;
+  std::vector<TabledKeyword> tabled;
   constexpr std::string_view kEntryStart = "\r\n#";
   // The blocks of GbkSplit(text, kEntryStart), without keeping them all.
   for (size_t start = 0; start < text.size();) {
-    const size_t next = GbkFind(text, kEntryStart, start);
+    const size_t next = NextEntryStart(text, start);
     const std::string_view block = text.substr(start, next == std::string_view::npos ? next : next - start);
+    // While the block is in the cache; the entry starts between blocks hold no "[". Without a
+    // "[" the keyword holds no template word either.
+    const size_t bracket = std::min(block.find('['), block.size());
+    FindWordsAfterLineBreaks(index, start + bracket, start + block.size());
     start = next == std::string_view::npos ? text.size() : next + kEntryStart.size();
-    const size_t lineEnd = block.find("\r\n");
-    if (lineEnd == std::string_view::npos || lineEnd == 0) continue;
-    const uint32_t entry = uint32_t(index->entries.size());
-    index->entries.push_back(
-        {uint32_t(block.data() - text.data()), uint32_t(lineEnd), uint32_t(block.size() - lineEnd - 2)});
-    const std::string_view keyword = block.substr(0, lineEnd);
-    if (keyword == kNoKeyword) {
-      index->noKeywordEntries.push_back(entry);
-    } else if (HoldsTemplateWord(keyword)) {
-      index->templateKeywordEntries.push_back(entry);
-    } else {
-      tabled.push_back(entry);
-    }
+    AddEntry(index, block, bracket, &tabled);
   }
   index->entries.shrink_to_fit();
   BuildKeywordTable(index, tabled);
-  FindWordsAfterLineBreaks(index);
   return true;
 }
 

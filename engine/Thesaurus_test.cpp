@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "engine/EngineTestSupport.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using Lines = std::vector<std::string>;
 
 TEST(ThesaurusMatching, PoolsAndFallbacks) {
@@ -108,6 +110,40 @@ TEST_F(ThesaurusFiles, ChooseReadsAfreshAndDrawsEveryCandidate) {
   run.WriteThesaurus("别的", "#你好\r\n五\r\n");
   active.Set({"别的"});
   EXPECT_EQ(ChooseThesaurusReply(run.path(), active, &cache, templates, "你好", "s", "u"), "五");
+}
+
+// After a change the cache reads again only the files whose stamps changed and keeps the bytes
+// of the others: its text must be what reading every file afresh gives.
+TEST_F(ThesaurusFiles, CacheAfterAChangeHoldsWhatAFreshReadGives) {
+  struct Step {
+    const char* change;
+    const char* file;  // rewritten or removed before the step, or null
+    std::optional<std::string_view> content;  // what the file is rewritten with; none: removed
+    Lines names;
+  } const kSteps[] = {
+      {"first read", nullptr, std::nullopt, {"甲", "乙", "丙"}},
+      {"the middle file rewritten, longer", "乙", "#你好\r\n乙二\r\n乙三\r\n", {"甲", "乙", "丙"}},
+      {"the first file rewritten, shorter", "甲", "#你好", {"甲", "乙", "丙"}},
+      {"the last file removed", "丙", std::nullopt, {"甲", "乙", "丙"}},
+      {"the removed file back", "丙", "#再见\r\n丙二\r\n", {"甲", "乙", "丙"}},
+      {"the list reordered", nullptr, std::nullopt, {"丙", "甲", "乙"}},
+      {"a name listed twice", nullptr, std::nullopt, {"甲", "乙", "甲"}},
+      {"the file listed twice rewritten", "甲", "#早\r\n甲三\r\n", {"甲", "乙", "甲"}},
+      {"a name dropped, a new one added", "丁", "欢迎\r\n#你好\r\n丁一", {"乙", "丁"}},
+      {"a file cut at a NUL byte", "乙", "#你好\r\n乙四\0#后面\r\n乙五\r\n"sv, {"乙", "丁"}},
+      {"a file listed that never existed", nullptr, std::nullopt, {"缺", "乙", "丁"}},
+  };
+  run.WriteThesaurus("甲", "#你好\r\n甲一\r\n");
+  run.WriteThesaurus("乙", "#你好\r\n乙一\r\n");
+  run.WriteThesaurus("丙", "#[Gaia]\r\n丙一\r\n");
+  for (const Step& step : kSteps) {
+    if (step.file && step.content) {
+      run.WriteThesaurus(step.file, std::string(*step.content));
+    } else if (step.file) {
+      ASSERT_TRUE(RemoveFile(run.Thesaurus(step.file)));
+    }
+    EXPECT_EQ(cache.Current(run.path(), step.names)->text, CombineThesaurusTexts(run.path(), step.names)) << step.change;
+  }
 }
 
 TEST_F(ThesaurusFiles, ActiveListLoadsExistingNamesAndSavesWithLineEnds) {
