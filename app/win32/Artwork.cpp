@@ -108,11 +108,8 @@ std::unique_ptr<Gdiplus::Bitmap> Render(int width, int height, float units, COLO
   return bitmap;
 }
 
-// The canvas as a top-down 32-bit DIB section (premultiplied alpha, as AlphaBlend wants).
-HBITMAP ToDib(Gdiplus::Bitmap* bitmap) {
-  if (!bitmap) return nullptr;
-  const int width = int(bitmap->GetWidth());
-  const int height = int(bitmap->GetHeight());
+// The header of a top-down 32-bit picture of that size.
+BITMAPINFO TopDown32BitHeader(int width, int height) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -120,6 +117,15 @@ HBITMAP ToDib(Gdiplus::Bitmap* bitmap) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// The canvas as a top-down 32-bit DIB section (premultiplied alpha, as AlphaBlend wants).
+HBITMAP ToDib(Gdiplus::Bitmap* bitmap) {
+  if (!bitmap) return nullptr;
+  const int width = int(bitmap->GetWidth());
+  const int height = int(bitmap->GetHeight());
+  BITMAPINFO info = TopDown32BitHeader(width, height);
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib) return nullptr;
@@ -533,13 +539,7 @@ HRGN RegionWithoutColour(HBITMAP bitmap, COLORREF transparent) {
   if (!GetObjectW(bitmap, sizeof info, &info)) return nullptr;
   const int width = info.bmWidth, height = std::abs(info.bmHeight);
   std::vector<DWORD> pixels(size_t(width) * height);
-  BITMAPINFO header = {};
-  header.bmiHeader.biSize = sizeof header.bmiHeader;
-  header.bmiHeader.biWidth = width;
-  header.bmiHeader.biHeight = -height;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 32;
-  header.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO header = TopDown32BitHeader(width, height);
   HDC screen = GetDC(nullptr);
   const int rows = GetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &header, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
