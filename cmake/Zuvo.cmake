@@ -44,8 +44,8 @@ function(zuvo_wants_test name result)
 endfunction()
 
 # zuvo_e2e_commands(result SUFFIX): the tests/e2e modules named *SUFFIX.py as a list of
-# "MODULE=COMMAND" pairs, one per module; when ZUVO_E2E_CASES is set, only its cases and the
-# modules that hold them.
+# "MODULE=WHAT" pairs, one per module, WHAT being what unittest runs of it: the module, or
+# when ZUVO_E2E_CASES is set, only its cases there (modules without any are left out).
 function(zuvo_e2e_commands result suffix)
   file(GLOB modules RELATIVE ${PROJECT_SOURCE_DIR}/tests/e2e CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*${suffix}.py)
   set(pairs)
