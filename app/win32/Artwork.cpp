@@ -120,6 +120,23 @@ BITMAPINFO TopDown32BitHeader(int width, int height) {
   return info;
 }
 
+// Copies the canvas's pixels, top row first, in `format` into `pixels` (width x height x 4 bytes).
+bool CopyPixels(Gdiplus::Bitmap* bitmap, int width, int height, Gdiplus::PixelFormat format, void* pixels) {
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData data = {};
+  data.Width = UINT(width);
+  data.Height = UINT(height);
+  data.Stride = width * 4;
+  data.PixelFormat = format;
+  data.Scan0 = pixels;
+  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, format, &data) !=
+      Gdiplus::Ok) {
+    return false;
+  }
+  bitmap->UnlockBits(&data);
+  return true;
+}
+
 // The canvas as a top-down 32-bit DIB section (premultiplied alpha, as AlphaBlend wants).
 HBITMAP ToDib(Gdiplus::Bitmap* bitmap) {
   if (!bitmap) return nullptr;
@@ -129,19 +146,10 @@ HBITMAP ToDib(Gdiplus::Bitmap* bitmap) {
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dib) return nullptr;
-  Gdiplus::Rect all(0, 0, width, height);
-  Gdiplus::BitmapData data = {};
-  data.Width = UINT(width);
-  data.Height = UINT(height);
-  data.Stride = width * 4;
-  data.PixelFormat = PixelFormat32bppPARGB;
-  data.Scan0 = bits;
-  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
-                       &data) != Gdiplus::Ok) {
+  if (!CopyPixels(bitmap, width, height, PixelFormat32bppPARGB, bits)) {
     DeleteObject(dib);
     return nullptr;
   }
-  bitmap->UnlockBits(&data);
   return dib;
 }
 
@@ -154,19 +162,7 @@ std::string StraightPixels(int size, const Drawing& draw) {
   auto bitmap = Render(size, size, 16, CLR_NONE, draw);
   if (!bitmap) return std::string();
   std::string pixels(size_t(size) * size * 4, '\0');
-  Gdiplus::Rect all(0, 0, size, size);
-  Gdiplus::BitmapData data = {};
-  data.Width = UINT(size);
-  data.Height = UINT(size);
-  data.Stride = size * 4;
-  data.PixelFormat = PixelFormat32bppARGB;
-  data.Scan0 = &pixels[0];
-  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
-                       &data) != Gdiplus::Ok) {
-    return std::string();
-  }
-  bitmap->UnlockBits(&data);
-  return pixels;
+  return CopyPixels(bitmap.get(), size, size, PixelFormat32bppARGB, &pixels[0]) ? pixels : std::string();
 }
 
 HICON IconFromPixels(int size, const std::string& pixels) {

@@ -89,6 +89,7 @@ std::vector<ProcessId> ProcessIdsNamed(const std::string& programName) {
   return ids;
 }
 
+// A signal carries no exit code: the process ends as killed.
 bool EndProcess(ProcessId id, int /*exitCode*/, int waitMs) {
   if (kill(pid_t(id), SIGKILL) != 0) return false;
   const int64_t deadline = SteadyMilliseconds() + waitMs;
